@@ -1,0 +1,15 @@
+#pragma once
+#include <expected>
+#include <string>
+
+#include <windhover/builder.hpp>
+
+namespace kestrava {
+
+using ContextBuilder = std::expected<windhover::Context, std::string> (*)();
+
+// Builds the context once on the context thread, hands it to `builder` and runs the event
+// loop. Never returns: the process ends with the loop's status, or with the fatal text.
+[[noreturn]] void run(windhover::Builder builder, ContextBuilder build_context);
+
+}  // namespace kestrava

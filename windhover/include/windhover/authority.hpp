@@ -1,0 +1,70 @@
+#pragma once
+// The access-control list page script is held to. Built once from the resolved capability
+// tables compiled into the executable; read-only afterwards, so any thread may ask it.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "windhover/glob.hpp"
+
+namespace windhover {
+
+struct CapabilityData;  // the generated constant tables (capability_data.hpp)
+
+// Where a call comes from, as the native side saw it: never taken from the message.
+enum class Origin { local, remote };
+
+struct Caller {
+    std::string window;   // label of the calling window
+    std::string webview;  // label of the calling web view
+    Origin origin = Origin::local;
+    std::string url;  // the calling frame's address
+};
+
+struct Grant {
+    Origin origin = Origin::local;
+    std::optional<Glob> remote_url;  // for a remote grant, the addresses it covers
+    std::vector<Glob> windows;
+    std::vector<Glob> webviews;
+    std::optional<std::uint64_t> scope;  // key into the command scope table
+};
+
+struct Scope {
+    std::vector<nlohmann::json> allow;
+    std::vector<nlohmann::json> deny;
+};
+
+class Authority {
+public:
+    Authority() = default;
+
+    // Compiles every grant's label patterns; a pattern that does not compile is an error.
+    [[nodiscard]] static std::expected<Authority, std::string> build(const CapabilityData& data);
+
+    // The grants under `command` (a full "plugin:<service>|<command>" name) that match the
+    // caller, or the refusal text "Command <name> not allowed by ACL".
+    [[nodiscard]] std::expected<std::vector<const Grant*>, std::string> authorize_call(
+        std::string_view command, const Caller& caller) const;
+
+    [[nodiscard]] const Scope* service_scope(std::string_view service) const;
+    [[nodiscard]] const Scope* command_scope(std::uint64_t key) const;
+
+    // The command the shell itself needs to deliver byte replies; never refused.
+    static constexpr std::string_view channel_fetch = "plugin:__windhover|fetch";
+
+private:
+    std::map<std::string, std::vector<Grant>, std::less<>> allowed_;
+    std::map<std::string, std::vector<Grant>, std::less<>> denied_;
+    std::map<std::uint64_t, Scope> command_scopes_;
+    std::map<std::string, Scope, std::less<>> global_scopes_;
+    const CapabilityData* data_ = nullptr;  // the catalogue, kept for inspection
+};
+
+}  // namespace windhover

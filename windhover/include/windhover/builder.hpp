@@ -1,0 +1,34 @@
+#pragma once
+// Assembles the application: services in registration order, then the context, then the loop.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "windhover/context.hpp"
+#include "windhover/service.hpp"
+
+namespace windhover {
+
+struct LaunchError {
+    std::string description;  // what failed; for a service, its name and the reason
+};
+
+class Builder {
+public:
+    Builder();  // draws this run's bridge key from the system's random source
+
+    Builder&& service(std::unique_ptr<Service> service) &&;
+    Builder& service(std::unique_ptr<Service> service) &;
+
+    // Builds the application on the calling thread and runs its event loop there. On success
+    // the process ends with the loop's exit status and this never returns; it returns only
+    // the error that stopped the launch, having run nothing.
+    [[nodiscard]] LaunchError run(Context context) &&;
+
+private:
+    std::vector<std::unique_ptr<Service>> services_;
+    std::string bridge_key_;
+};
+
+}  // namespace windhover

@@ -1,0 +1,73 @@
+#pragma once
+// A service offers commands to page script. It never sees the transport: it gets a decoded call
+// and answers a value or an error; the bridge carries the rest.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "windhover/authority.hpp"
+
+namespace windhover {
+
+class Host;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A command's answer: JSON, or raw bytes (which reach the page as an ArrayBuffer).
+using Value = std::variant<nlohmann::json, Bytes>;
+using Result = std::expected<Value, std::string>;
+
+// Delivers a command's result to the page; may be called once, from any thread.
+using Respond = std::function<void(Result)>;
+
+struct Call {
+    std::string service;
+    std::string command;
+    nlohmann::json args;  // always an object
+    Bytes body;           // raw bytes the page sent with the call, if any
+    Caller caller;
+    std::vector<const Grant*> grants;  // the grants that let this call through
+};
+
+// Where the bridge runs a handler: quick or UI-bound work on the event loop, blocking work
+// (files, network) on the shell's worker threads.
+enum class Runs { on_main, on_worker };
+
+struct Command {
+    std::string_view name;
+    Runs runs = Runs::on_main;
+    std::function<void(Call&&, Respond)> handler;
+};
+
+// Wraps a handler that answers at once.
+template <class F>
+std::function<void(Call&&, Respond)> answer(F f) {
+    return [f = std::move(f)](Call&& call, Respond respond) { respond(f(std::move(call))); };
+}
+
+class Service {
+public:
+    virtual ~Service() = default;
+
+    [[nodiscard]] virtual std::string_view name() const = 0;
+
+    // Called once, in registration order, with the service's entry from the configuration's
+    // service settings, or nothing when there is none (then the service starts with defaults).
+    [[nodiscard]] virtual std::expected<void, std::string> initialise(
+        Host& host, const std::optional<nlohmann::json>& settings) = 0;
+
+    [[nodiscard]] virtual std::vector<Command> commands() = 0;
+
+    // Script run in every page of the app's own content before the page's own scripts.
+    [[nodiscard]] virtual std::string_view startup_script() const { return {}; }
+};
+
+}  // namespace windhover

@@ -1,0 +1,24 @@
+#pragma once
+// Semantic versions: the package's version is held as numbers, parsed once from its text.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace windhover {
+
+struct SemVer {
+    std::uint64_t major = 0;
+    std::uint64_t minor = 0;
+    std::uint64_t patch = 0;
+    std::string pre_release;
+    std::string build;
+
+    friend bool operator==(const SemVer&, const SemVer&) = default;
+};
+
+// "MAJOR.MINOR.PATCH[-pre][+build]"; an error says what is wrong with the text.
+[[nodiscard]] std::expected<SemVer, std::string> parse_semver(std::string_view text);
+
+}  // namespace windhover

@@ -1,0 +1,15 @@
+#include "windhover/fatal.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace windhover {
+
+void fatal(std::string_view text) noexcept {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace windhover
