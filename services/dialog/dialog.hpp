@@ -1,0 +1,12 @@
+#pragma once
+#include <memory>
+
+#include <windhover/service.hpp>
+
+namespace windhover::dialog {
+
+// Native message, open and save dialogs for page script; replaces the page's alert and confirm
+// with native message boxes.
+[[nodiscard]] std::unique_ptr<Service> make();
+
+}  // namespace windhover::dialog

@@ -1,0 +1,13 @@
+#pragma once
+#include <expected>
+#include <string>
+
+namespace windhover {
+
+// 32 random bytes from the system's CSPRNG, as 64 hex digits.
+[[nodiscard]] std::expected<std::string, std::string> random_token();
+
+// Compares without an early exit, so the time taken tells nothing about where a guess differs.
+[[nodiscard]] bool tokens_equal(std::string_view a, std::string_view b) noexcept;
+
+}  // namespace windhover

@@ -1,0 +1,73 @@
+#pragma once
+// The Linux runtime: GTK 3 windows holding WebKitGTK 4.1 web views.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/gtk_dialogs.hpp"
+#include "runtime.hpp"
+
+namespace windhover::gtk {
+
+// The app's own content is served on this scheme and host; everything else is remote.
+inline constexpr std::string_view app_scheme = "windhover";
+inline constexpr std::string_view app_origin = "windhover://localhost";
+
+class GtkRuntime;
+
+// One top-level window and its web view; lives until the window is destroyed.
+struct WebWindow {
+    GtkRuntime* runtime = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;        // owned by GTK's toplevel list
+    GtkWidget* view = nullptr;          // owned by the window
+    GObjectPtr<WebKitUserContentManager> content;
+    gulong message_handler = 0;
+};
+
+class GtkRuntime final : public Runtime {
+public:
+    GtkRuntime(RuntimeEvents& events, std::string identifier);
+    ~GtkRuntime() override;
+
+    [[nodiscard]] std::expected<void, std::string> start();
+
+    void set_default_icon(const Icon& icon) override;
+    [[nodiscard]] std::expected<void, std::string> create_window(const WindowConfig& window,
+                                                                 const PageSetup& page) override;
+    [[nodiscard]] int run() override;
+    void quit(int status) override;
+    void post(std::function<void()> task) override;
+    [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
+    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
+        BaseDirectory which) const override;
+    [[nodiscard]] std::vector<std::string> window_labels() const override;
+    [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
+    bool act(std::string_view label, WindowAction action) override;
+    [[nodiscard]] std::string app_url(std::string_view relative) const override;
+
+    // Called by the signal handlers.
+    void message_from(WebWindow& window, WebKitWebView* view, JSCValue* message,
+                      WebKitScriptMessageReply* reply);
+    void scheme_request(WebKitURISchemeRequest* request);
+    void window_destroyed(WebWindow& window);
+
+private:
+    [[nodiscard]] GtkWindow* parent_for_dialogs() const;
+    [[nodiscard]] WebWindow* find(std::string_view label) const;
+
+    RuntimeEvents& events_;
+    std::string identifier_;
+    GMainLoop* loop_ = nullptr;
+    int status_ = 0;
+    GObjectPtr<WebKitWebContext> web_context_;
+    std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+    GtkDialogs dialogs_;
+};
+
+}  // namespace windhover::gtk

@@ -1,0 +1,24 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "runtime.hpp"
+#include "windhover/service.hpp"
+
+namespace windhover {
+
+// The shell's own services, in the order it adds them: path, event, window, webview, app,
+// resources, image, menu, then the internal channel.
+[[nodiscard]] std::vector<std::unique_ptr<Service>> make_builtin_services(Runtime& runtime);
+
+std::unique_ptr<Service> make_path_service();
+std::unique_ptr<Service> make_window_service(Runtime& runtime);
+std::unique_ptr<Service> make_webview_service(Runtime& runtime);
+std::unique_ptr<Service> make_app_service();
+std::unique_ptr<Service> make_resources_service();
+
+// A service known by name whose commands this shell does not carry yet: calls to it fail with
+// the not-found text instead of pretending to work.
+std::unique_ptr<Service> make_named_service(std::string_view name);
+
+}  // namespace windhover

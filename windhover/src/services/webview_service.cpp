@@ -1,0 +1,55 @@
+// Web view queries for page script. Each window holds one web view filling it, under the
+// window's label.
+#include "services/builtin.hpp"
+#include "windhover/arguments.hpp"
+
+namespace windhover {
+namespace {
+
+using nlohmann::json;
+
+class WebviewService final : public Service {
+public:
+    explicit WebviewService(Runtime& runtime) : runtime_(runtime) {}
+
+    [[nodiscard]] std::string_view name() const override { return "webview"; }
+    [[nodiscard]] std::expected<void, std::string> initialise(Host&, const std::optional<json>&) override { return {}; }
+
+    [[nodiscard]] std::vector<Command> commands() override {
+        return {
+            {"get_all_webviews", Runs::on_main, answer([this](Call&&) -> Result {
+                 json views = json::array();
+                 for (const auto& label : runtime_.window_labels())
+                     views.push_back({{"label", label}, {"windowLabel", label}});
+                 return Value{views};
+             })},
+            {"webview_position", Runs::on_main, answer([this](Call&& call) -> Result {
+                 auto state = state_of(call);
+                 if (!state) return std::unexpected(state.error());
+                 return Value{json{{"x", 0}, {"y", 0}}};  // it fills its window from the top left
+             })},
+            {"webview_size", Runs::on_main, answer([this](Call&& call) -> Result {
+                 auto state = state_of(call);
+                 if (!state) return std::unexpected(state.error());
+                 return Value{json{{"width", state->inner_size.width}, {"height", state->inner_size.height}}};
+             })},
+        };
+    }
+
+private:
+    std::expected<WindowState, std::string> state_of(const Call& call) const {
+        auto label = args::get_or<std::string>(call.args, "label", call.caller.webview);
+        if (!label) return std::unexpected(label.error());
+        auto state = runtime_.window_state(*label);
+        if (!state) return std::unexpected("webview not found: " + *label);
+        return *state;
+    }
+
+    Runtime& runtime_;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_webview_service(Runtime& runtime) { return std::make_unique<WebviewService>(runtime); }
+
+}  // namespace windhover

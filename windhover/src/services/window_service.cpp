@@ -1,0 +1,125 @@
+// Window queries for page script; a call without a "label" asks about the caller's own window.
+#include "services/builtin.hpp"
+#include "windhover/arguments.hpp"
+#include "windhover/host.hpp"
+
+namespace windhover {
+namespace {
+
+using nlohmann::json;
+
+json size(Size s) { return {{"width", s.width}, {"height", s.height}}; }
+json position(Position p) { return {{"x", p.x}, {"y", p.y}}; }
+
+struct StateQuery {
+    std::string_view command;
+    json (*read)(const WindowState&);
+};
+
+// Each query is one read of the window's state.
+constexpr StateQuery state_queries[] = {
+    {"scale_factor", [](const WindowState& s) -> json { return s.scale_factor; }},
+    {"inner_position", [](const WindowState& s) { return position(s.inner_position); }},
+    {"outer_position", [](const WindowState& s) { return position(s.outer_position); }},
+    {"inner_size", [](const WindowState& s) { return size(s.inner_size); }},
+    {"outer_size", [](const WindowState& s) { return size(s.outer_size); }},
+    {"is_fullscreen", [](const WindowState& s) -> json { return s.fullscreen; }},
+    {"is_minimized", [](const WindowState& s) -> json { return s.minimized; }},
+    {"is_maximized", [](const WindowState& s) -> json { return s.maximized; }},
+    {"is_focused", [](const WindowState& s) -> json { return s.focused; }},
+    {"is_decorated", [](const WindowState& s) -> json { return s.decorated; }},
+    {"is_resizable", [](const WindowState& s) -> json { return s.resizable; }},
+    {"is_visible", [](const WindowState& s) -> json { return s.visible; }},
+    {"is_enabled", [](const WindowState& s) -> json { return s.enabled; }},
+    {"is_always_on_top", [](const WindowState& s) -> json { return s.always_on_top; }},
+    {"title", [](const WindowState& s) -> json { return s.title; }},
+    {"theme", [](const WindowState& s) -> json {
+         if (!s.theme) return nullptr;
+         return *s.theme == Theme::dark ? "dark" : "light";
+     }},
+};
+
+struct ConfiguredQuery {
+    std::string_view command;
+    bool (*read)(const WindowConfig&);
+};
+
+constexpr ConfiguredQuery configured_queries[] = {
+    {"is_maximizable", [](const WindowConfig& c) { return c.maximizable; }},
+    {"is_minimizable", [](const WindowConfig& c) { return c.minimizable; }},
+    {"is_closable", [](const WindowConfig& c) { return c.closable; }},
+};
+
+std::expected<std::string, std::string> target(const Call& call) {
+    return args::get_or<std::string>(call.args, "label", call.caller.window);
+}
+
+class WindowService final : public Service {
+public:
+    explicit WindowService(Runtime& runtime) : runtime_(runtime) {}
+
+    [[nodiscard]] std::string_view name() const override { return "window"; }
+    [[nodiscard]] std::expected<void, std::string> initialise(Host& host, const std::optional<json>&) override {
+        host_ = &host;
+        return {};
+    }
+
+    [[nodiscard]] std::vector<Command> commands() override {
+        std::vector<Command> commands;
+        for (const auto& query : state_queries) {
+            commands.push_back({query.command, Runs::on_main, answer([this, read = query.read](Call&& call) -> Result {
+                                    auto state = state_of(call);
+                                    if (!state) return std::unexpected(state.error());
+                                    return Value{read(*state)};
+                                })});
+        }
+        commands.push_back({"get_all_windows", Runs::on_main,
+                            answer([this](Call&&) -> Result { return Value{json(runtime_.window_labels())}; })});
+        // What the window was created with; these do not change while it lives.
+        for (const auto& [command, read] : configured_queries)
+            commands.push_back({command, Runs::on_main, answer([this, read](Call&& call) -> Result {
+                                    auto config = config_of(call);
+                                    if (!config) return std::unexpected(config.error());
+                                    return Value{json(read(**config))};
+                                })});
+        commands.push_back({"internal_toggle_maximize", Runs::on_main, act(WindowAction::toggle_maximize)});
+        commands.push_back({"close", Runs::on_main, act(WindowAction::close)});
+        return commands;
+    }
+
+private:
+    std::expected<WindowState, std::string> state_of(const Call& call) const {
+        auto label = target(call);
+        if (!label) return std::unexpected(label.error());
+        auto state = runtime_.window_state(*label);
+        if (!state) return std::unexpected("window not found: " + *label);
+        return *state;
+    }
+
+    std::expected<const WindowConfig*, std::string> config_of(const Call& call) const {
+        auto label = target(call);
+        if (!label) return std::unexpected(label.error());
+        if (!runtime_.window_state(*label)) return std::unexpected("window not found: " + *label);
+        for (const auto& window : host_->context().config.app.windows)
+            if (window.label == *label) return &window;
+        return std::unexpected("window not found: " + *label);
+    }
+
+    std::function<void(Call&&, Respond)> act(WindowAction action) {
+        return answer([this, action](Call&& call) -> Result {
+            auto label = target(call);
+            if (!label) return std::unexpected(label.error());
+            if (!runtime_.act(*label, action)) return std::unexpected("window not found: " + *label);
+            return Value{json(nullptr)};
+        });
+    }
+
+    Runtime& runtime_;
+    Host* host_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_window_service(Runtime& runtime) { return std::make_unique<WindowService>(runtime); }
+
+}  // namespace windhover
