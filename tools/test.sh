@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit, integration and end-to-end on a
+# virtual display, the page in headless Chromium, bounded fuzzing, and the unit and
+# integration tests again under ASan and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+
+jobs=$(nproc)
+failed=0
+step() { echo; echo "==> $*"; }
+
+step "build (debug, warnings as errors)"
+cmake --preset debug >/dev/null
+cmake --build build/debug -j"$jobs"
+
+step "unit, integration and end-to-end tests"
+bash tools/with-display.sh ctest --test-dir build/debug --output-on-failure -j1 || failed=1
+
+step "HUD page in headless Chromium"
+(cd tests/page && npm test) || failed=1
+
+if [ -f fuzz/run.sh ]; then
+  step "fuzzing (bounded)"
+  bash fuzz/run.sh || failed=1
+fi
+
+step "build with ASan and UBSan"
+cmake --preset sanitize >/dev/null
+cmake --build build/sanitize -j"$jobs"
+step "unit and integration tests under ASan and UBSan"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  bash tools/with-display.sh ctest --test-dir build/sanitize --output-on-failure -j1 -L "unit|integration" || failed=1
+
+if [ "$failed" != 0 ]; then echo "SOME TESTS FAILED"; exit 1; fi
+echo "ALL TESTS PASSED"
