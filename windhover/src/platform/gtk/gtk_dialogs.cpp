@@ -104,14 +104,17 @@ void run_chooser(GtkWindow* parent, const FileDialog& dialog, GtkFileChooserActi
 }  // namespace
 
 void GtkDialogs::message(MessageDialog dialog, std::function<void(std::string)> done) {
-    auto* widget = gtk_message_dialog_new(parent_(), GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+    auto* widget = gtk_message_dialog_new(parent_(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                           message_type(dialog.kind), GTK_BUTTONS_NONE, "%s",
                                           dialog.message.c_str());
     gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
     auto state = std::make_unique<MessageState>(MessageState{std::move(done), buttons_for(dialog)});
     for (const auto& [id, name] : state->answers)
         gtk_dialog_add_button(GTK_DIALOG(widget), name.c_str(), id);
-    gtk_dialog_set_default_response(GTK_DIALOG(widget), state->answers.back().first);
+    // Enter answers the affirmative button, as users of message boxes expect.
+    const int affirmative = state->answers.back().first;
+    gtk_dialog_set_default_response(GTK_DIALOG(widget), affirmative);
+    gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), affirmative));
     g_signal_connect(widget, "response", G_CALLBACK(on_message_response), state.release());
     gtk_widget_show_all(widget);
 }
