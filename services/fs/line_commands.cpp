@@ -1,0 +1,50 @@
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "commands.hpp"
+#include "line_reader.hpp"
+#include "readable_file.hpp"
+
+namespace windhover::fs {
+namespace {
+
+// JSON keeps non-negative integers signed or unsigned depending on where they came from.
+std::optional<ResourceId> resource_id(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        const auto id = value.get<std::uint64_t>();
+        if (id <= std::numeric_limits<ResourceId>::max()) return static_cast<ResourceId>(id);
+    } else if (value.is_number_integer()) {
+        const auto id = value.get<std::int64_t>();
+        if (id >= 0 && id <= std::numeric_limits<ResourceId>::max())
+            return static_cast<ResourceId>(id);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result open_lines(Host& host, const Call& call) {
+    auto file = open_readable(host, call);
+    if (!file) return std::unexpected(std::move(file.error()));
+    auto reader = std::make_shared<LineReader>(std::move(file->file), std::move(file->shown));
+    return nlohmann::json(host.resources().add(std::move(reader)));
+}
+
+Result next_line(Host& host, const Call& call) {
+    const auto rid = call.args.find("rid");
+    const auto id = rid == call.args.end() ? std::nullopt : resource_id(*rid);
+    if (!id) return std::unexpected(std::string("invalid argument rid: expected a resource id"));
+    const auto reader = host.resources().get<LineReader>(*id);
+    if (!reader) return std::unexpected("no open line reader with id " + std::to_string(*id));
+
+    auto line = reader->next();
+    if (!line) return std::unexpected(std::move(line.error()));
+    if (!*line) {
+        host.resources().close(*id);
+        return nlohmann::json{{"line", nullptr}, {"done", true}};
+    }
+    return nlohmann::json{{"line", std::move(**line)}, {"done", false}};
+}
+
+}  // namespace windhover::fs

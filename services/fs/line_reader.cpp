@@ -1,0 +1,59 @@
+#include "line_reader.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include "utf8.hpp"
+
+namespace windhover::fs {
+
+LineReader::LineReader(Fd file, std::string shown_path)
+    : file_(std::move(file)), shown_path_(std::move(shown_path)) {}
+
+std::expected<void, std::string> LineReader::fill() {
+    // Drop what was handed out already so the buffer does not grow with the file.
+    buffer_.erase(0, start_);
+    scanned_ -= start_;
+    start_ = 0;
+    std::array<char, 64 * 1024> chunk{};
+    for (;;) {
+        const ssize_t got = ::read(file_.get(), chunk.data(), chunk.size());
+        if (got > 0) {
+            buffer_.append(chunk.data(), static_cast<std::size_t>(got));
+            return {};
+        }
+        if (got == 0) {
+            end_of_file_ = true;
+            return {};
+        }
+        if (errno != EINTR)
+            return std::unexpected("failed to read " + shown_path_ + ": " +
+                                   std::generic_category().message(errno));
+    }
+}
+
+std::expected<std::optional<std::string>, std::string> LineReader::next() {
+    std::scoped_lock lock(mutex_);
+    std::size_t end = std::string::npos;
+    while ((end = buffer_.find('\n', scanned_)) == std::string::npos && !end_of_file_) {
+        scanned_ = buffer_.size();
+        if (auto filled = fill(); !filled) return std::unexpected(std::move(filled.error()));
+    }
+    if (end == std::string::npos && start_ == buffer_.size()) return std::nullopt;
+
+    const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+    std::string line = buffer_.substr(start_, stop - start_);
+    start_ = end == std::string::npos ? stop : stop + 1;
+    scanned_ = start_;
+    if (line.ends_with('\r')) line.pop_back();
+    ++line_number_;
+    if (!valid_utf8(line))
+        return std::unexpected("failed to read " + shown_path_ + ": line " +
+                               std::to_string(line_number_) + " is not valid UTF-8");
+    return line;
+}
+
+}  // namespace windhover::fs

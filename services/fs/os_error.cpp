@@ -1,0 +1,30 @@
+#include "os_error.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace windhover::fs {
+namespace {
+
+// The kernel's own words for these describe its mechanics, not what page script ran into.
+constexpr std::array<std::pair<int, std::string_view>, 2> reasons{{
+    {ELOOP, "symbolic links are not followed"},
+    {EXDEV, "the path leaves its directory"},
+}};
+
+std::string reason(int error) {
+    const auto it = std::ranges::find(reasons, error, &std::pair<int, std::string_view>::first);
+    if (it != reasons.end()) return std::string(it->second);
+    return std::generic_category().message(error);
+}
+
+}  // namespace
+
+std::string os_failure(std::string_view action, std::string_view path, int error) {
+    return "failed to " + std::string(action) + " " + std::string(path) + ": " + reason(error);
+}
+
+}  // namespace windhover::fs

@@ -1,0 +1,78 @@
+#include "path_normalise.hpp"
+
+#include <vector>
+
+namespace windhover::fs {
+namespace {
+
+PathError refused(std::string detail) {
+    return {PathError::Kind::refused, std::move(detail)};
+}
+
+}  // namespace
+
+std::string normalise_absolute(std::string_view absolute) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= absolute.size()) {
+        const std::size_t end = std::min(absolute.find('/', start), absolute.size());
+        const std::string_view part = absolute.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) return "/";
+    std::string out;
+    out.reserve(absolute.size());
+    for (const auto part : parts) {
+        out += '/';
+        out += part;
+    }
+    return out;
+}
+
+std::expected<std::string, std::string> resolve_directory(BaseDirectory which,
+                                                          const DirectoryLookup& lookup) {
+    auto directory = lookup(which);
+    if (!directory) return std::unexpected(std::move(directory.error()));
+    const std::string text = directory->string();
+    // A relative answer would make the scope depend on the working directory.
+    if (!text.starts_with('/')) return std::unexpected("not an absolute directory: " + text);
+    return normalise_absolute(text);
+}
+
+std::expected<std::string, PathError> absolute_path(std::string_view given,
+                                                    const DirectoryLookup& lookup) {
+    if (given.size() > max_path_length) return std::unexpected(refused("path too long"));
+    if (given.find('\0') != std::string_view::npos)
+        return std::unexpected(refused("path contains a NUL byte"));
+
+    std::string combined;
+    if (given.starts_with('$')) {
+        const std::size_t slash = std::min(given.find('/'), given.size());
+        const std::string_view variable = given.substr(0, slash);
+        const auto which = base_directory_from_variable(variable);
+        if (!which)
+            return std::unexpected(refused("unknown base directory " + std::string(variable)));
+        auto directory = resolve_directory(*which, lookup);
+        if (!directory)
+            return std::unexpected(
+                PathError{PathError::Kind::unresolved,
+                          "failed to resolve " + std::string(variable) + ": " + directory.error()});
+        combined = std::move(*directory);
+        combined += given.substr(slash);
+    } else if (given.starts_with('/')) {
+        combined = given;
+    } else {
+        return std::unexpected(refused("relative path without a base directory"));
+    }
+
+    std::string normal = normalise_absolute(combined);
+    if (normal.size() > max_path_length) return std::unexpected(refused("path too long"));
+    return normal;
+}
+
+}  // namespace windhover::fs

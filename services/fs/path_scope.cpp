@@ -1,0 +1,89 @@
+#include "path_scope.hpp"
+
+#include <windhover/glob.hpp>
+
+namespace windhover::fs {
+namespace {
+
+enum class Verdict { no, yes, unreadable };
+
+struct Outcome {
+    Verdict verdict = Verdict::no;
+    std::string base;
+};
+
+constexpr std::string_view glob_characters = "*?[]{}\\";
+
+// The leading directories of an absolute pattern that hold no wildcard: the deepest directory
+// every match lies below.
+std::string literal_prefix(std::string_view pattern) {
+    const std::size_t wild = pattern.find_first_of(glob_characters);
+    if (wild == std::string_view::npos) return normalise_absolute(pattern);
+    return normalise_absolute(pattern.substr(0, pattern.rfind('/', wild)));
+}
+
+bool is_below(std::string_view path, std::string_view directory) {
+    if (directory == "/") return true;
+    return path.starts_with(directory) && path.size() > directory.size() &&
+           path[directory.size()] == '/';
+}
+
+Verdict glob_matches(std::string_view pattern, std::string_view text) {
+    const auto glob = Glob::compile(pattern);
+    if (!glob) return Verdict::unreadable;
+    return glob->matches(text) ? Verdict::yes : Verdict::no;
+}
+
+// A pattern led by a variable: the directory is compared as plain text (it may hold characters
+// a glob would read as wildcards) and only the part after it is a glob.
+Outcome match_below_variable(std::string_view pattern, std::string_view path,
+                             const DirectoryLookup& lookup) {
+    const std::size_t slash = std::min(pattern.find('/'), pattern.size());
+    const auto which = base_directory_from_variable(pattern.substr(0, slash));
+    if (!which) return {Verdict::unreadable, {}};
+    auto directory = resolve_directory(*which, lookup);
+    if (!directory) return {Verdict::unreadable, {}};
+    const std::string_view rest = slash < pattern.size() ? pattern.substr(slash + 1) : "";
+    if (rest.empty()) return {path == *directory ? Verdict::yes : Verdict::no, *directory};
+    if (!is_below(path, *directory)) return {Verdict::no, {}};
+    const std::size_t skip = *directory == "/" ? 1 : directory->size() + 1;
+    return {glob_matches(rest, path.substr(skip)), std::move(*directory)};
+}
+
+Outcome match_entry(const nlohmann::json& entry, std::string_view path,
+                    const DirectoryLookup& lookup) {
+    if (!entry.is_object()) return {Verdict::unreadable, {}};
+    const auto it = entry.find("path");
+    if (it == entry.end() || !it->is_string()) return {Verdict::unreadable, {}};
+    const std::string& pattern = it->get_ref<const std::string&>();
+    if (pattern.starts_with('$')) return match_below_variable(pattern, path, lookup);
+    if (pattern.starts_with('/')) return {glob_matches(pattern, path), literal_prefix(pattern)};
+    return {Verdict::unreadable, {}};
+}
+
+std::string relative_to(std::string_view path, std::string_view base) {
+    if (path == base) return {};
+    return std::string(path.substr(base == "/" ? 1 : base.size() + 1));
+}
+
+}  // namespace
+
+std::optional<Beneath> match_scope(std::string_view path, std::span<const Scope* const> scopes,
+                                   const DirectoryLookup& lookup) {
+    for (const Scope* scope : scopes)
+        for (const auto& entry : scope->deny)
+            if (match_entry(entry, path, lookup).verdict != Verdict::no) return std::nullopt;
+
+    for (const Scope* scope : scopes) {
+        for (const auto& entry : scope->allow) {
+            const auto outcome = match_entry(entry, path, lookup);
+            // The base must hold the path, or the open could not start from it.
+            if (outcome.verdict == Verdict::yes &&
+                (path == outcome.base || is_below(path, outcome.base)))
+                return Beneath{outcome.base, relative_to(path, outcome.base)};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace windhover::fs

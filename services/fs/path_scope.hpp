@@ -1,0 +1,33 @@
+#pragma once
+// The file-system scope: which absolute paths page script may reach. Entries are
+// {"path": pattern}, the pattern either absolute or led by a base-directory variable
+// ("$APPDATA/**"). A path passes when an allow entry of any of the call's scopes matches it
+// and no deny entry does; deny wins.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <windhover/authority.hpp>
+
+#include "path_normalise.hpp"
+
+namespace windhover::fs {
+
+// Where an allowed path is opened from: a directory the scope names, and the path below it.
+struct Beneath {
+    std::string base;      // normal absolute directory
+    std::string relative;  // "" for the base itself, else "a/b": no ".", "..", or empty parts
+
+    friend bool operator==(const Beneath&, const Beneath&) = default;
+};
+
+// `path` must be normal and absolute (absolute_path's answer). The base is the directory of
+// the first allow entry that matches. A deny entry that cannot be read or whose directory
+// cannot be resolved refuses every path: a scope that fails must fail closed.
+[[nodiscard]] std::optional<Beneath> match_scope(std::string_view path,
+                                                 std::span<const Scope* const> scopes,
+                                                 const DirectoryLookup& lookup);
+
+}  // namespace windhover::fs

@@ -1,0 +1,12 @@
+#pragma once
+// The process service ("process"): page script ends the program with a status, or restarts it.
+
+#include <memory>
+
+#include <windhover/service.hpp>
+
+namespace windhover::process {
+
+[[nodiscard]] std::unique_ptr<Service> make();
+
+}  // namespace windhover::process
