@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libegl-dev libx11-dev libxext-dev libxdamage-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils openbox wmctrl imagemagick python3
   chromium
