@@ -19,6 +19,7 @@ struct CapabilityInputs {
 //     extern const windhover::CapabilityData capabilities;
 // (declared in <windhover/capability_data.hpp>). An unknown manifest, set or permission, or a
 // malformed file, is an error naming it.
-[[nodiscard]] std::expected<std::string, std::string> emit_capabilities(const CapabilityInputs& inputs);
+[[nodiscard]] std::expected<std::string, std::string> emit_capabilities(
+    const CapabilityInputs& inputs);
 
 }  // namespace codegen

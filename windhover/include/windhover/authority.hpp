@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,27 +24,27 @@ struct CapabilityData;  // the generated constant tables (capability_data.hpp)
 enum class Origin { local, remote };
 
 struct Caller {
-    std::string window;   // label of the calling window
-    std::string webview;  // label of the calling web view
+    std::string window{};   // label of the calling window
+    std::string webview{};  // label of the calling web view
     Origin origin = Origin::local;
-    std::string url;  // the calling frame's address
+    std::string url{};  // the calling frame's address
 };
 
 struct Grant {
     Origin origin = Origin::local;
-    std::optional<Glob> remote_url;  // for a remote grant, the addresses it covers
-    std::vector<Glob> windows;
-    std::vector<Glob> webviews;
+    std::optional<Glob> remote_url{};  // for a remote grant, the addresses it covers
+    std::vector<Glob> windows{};
+    std::vector<Glob> webviews{};
     std::optional<std::uint64_t> scope;  // key into the command scope table
 };
 
 struct Scope {
-    std::vector<nlohmann::json> allow;
-    std::vector<nlohmann::json> deny;
+    std::vector<nlohmann::json> allow{};
+    std::vector<nlohmann::json> deny{};
 };
 
 class Authority {
-public:
+  public:
     Authority() = default;
 
     // Compiles every grant's label patterns; a pattern that does not compile is an error.
@@ -56,12 +58,26 @@ public:
     [[nodiscard]] const Scope* service_scope(std::string_view service) const;
     [[nodiscard]] const Scope* command_scope(std::uint64_t key) const;
 
+    // The constant tables this was built from, the permission catalogue among them; nothing for
+    // an Authority that was never built.
+    [[nodiscard]] const CapabilityData* source() const { return data_; }
+
     // The command the shell itself needs to deliver byte replies; never refused.
     static constexpr std::string_view channel_fetch = "plugin:__windhover|fetch";
 
-private:
-    std::map<std::string, std::vector<Grant>, std::less<>> allowed_;
-    std::map<std::string, std::vector<Grant>, std::less<>> denied_;
+  private:
+    // Looked up by string_view without building a string: every call from page script asks.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using CommandTable =
+        std::unordered_map<std::string, std::vector<Grant>, NameHash, std::equal_to<>>;
+
+    CommandTable allowed_;
+    CommandTable denied_;
     std::map<std::uint64_t, Scope> command_scopes_;
     std::map<std::string, Scope, std::less<>> global_scopes_;
     const CapabilityData* data_ = nullptr;  // the catalogue, kept for inspection

@@ -1,23 +1,51 @@
 #pragma once
-// Glob patterns for window labels and paths: '*' matches within one level (no '/'), '**' any
-// depth, '?' one character, '[...]' a class; a pattern always matches the whole text.
+// Glob patterns for window labels and paths. A pattern always matches the whole text:
+//   '*'     any run of characters within one level (never '/')
+//   '**'    any run of characters, '/' included; "**/" also matches no level at all, so
+//           "a/**/b" matches "a/b" as well as "a/x/y/b"
+//   '?'     one character other than '/'
+//   '[...]' one character (other than '/') of a class: "[abc]", "[a-z]", "[!a-z]" or "[^a-z]";
+//           a ']' right after the opening (or after the '!'/'^') is a member
+// There is no escape character: '\' is an ordinary character, so Windows paths stay literal; a
+// class such as "[*]" matches a special character. A class left open is a compile error.
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace windhover {
 
 class Glob {
-public:
+  public:
     [[nodiscard]] static std::expected<Glob, std::string> compile(std::string_view pattern);
 
     [[nodiscard]] bool matches(std::string_view text) const;
     [[nodiscard]] const std::string& pattern() const { return pattern_; }
 
-private:
+  private:
+    enum class Kind : std::uint8_t { literal, any_char, char_class, star, globstar, dirs };
+    struct Token {
+        Kind kind = Kind::literal;
+        bool negated = false;      // for a class
+        char ch = 0;               // for a literal
+        std::uint32_t ranges = 0;  // for a class: index of its first range in ranges_
+        std::uint32_t count = 0;   // for a class: how many ranges
+    };
+    struct Range {
+        unsigned char low = 0, high = 0;
+    };
+
     explicit Glob(std::string pattern) : pattern_(std::move(pattern)) {}
+
+    [[nodiscard]] bool accepts(const Token& token, unsigned char c) const;
+    [[nodiscard]] bool matches_wild(std::string_view text) const;
+
     std::string pattern_;
+    bool literal_ = true;  // no wildcard: matching is a plain comparison
+    std::vector<Token> tokens_;
+    std::vector<Range> ranges_;
 };
 
 }  // namespace windhover

@@ -1,0 +1,148 @@
+#include "windhover/authority.hpp"
+
+#include <algorithm>
+
+#include "windhover/capability_data.hpp"
+
+namespace windhover {
+namespace {
+
+std::expected<std::vector<Glob>, std::string> compile_all(TextList patterns,
+                                                          std::string_view command) {
+    std::vector<Glob> out;
+    out.reserve(patterns.size());
+    for (const auto pattern : patterns) {
+        auto glob = Glob::compile(pattern);
+        if (!glob)
+            return std::unexpected("label pattern of " + std::string(command) + ": " +
+                                   glob.error());
+        out.push_back(std::move(*glob));
+    }
+    return out;
+}
+
+std::expected<Grant, std::string> build_grant(const GrantSource& source, std::string_view command) {
+    Grant grant{.origin = source.origin, .scope = source.scope};
+    if (source.origin == Origin::remote) {
+        auto url = Glob::compile(source.remote_url);
+        if (!url)
+            return std::unexpected("remote address pattern of " + std::string(command) + ": " +
+                                   url.error());
+        grant.remote_url = std::move(*url);
+    }
+    auto windows = compile_all(source.windows, command);
+    if (!windows) return std::unexpected(windows.error());
+    auto webviews = compile_all(source.webviews, command);
+    if (!webviews) return std::unexpected(webviews.error());
+    grant.windows = std::move(*windows);
+    grant.webviews = std::move(*webviews);
+    return grant;
+}
+
+template <class Table>
+std::expected<void, std::string> build_table(std::span<const CommandGrants> source, Table& table) {
+    for (const auto& entry : source) {
+        std::vector<Grant> grants;
+        grants.reserve(entry.grants.size());
+        for (const auto& grant : entry.grants) {
+            auto built = build_grant(grant, entry.command);
+            if (!built) return std::unexpected(built.error());
+            grants.push_back(std::move(*built));
+        }
+        table.emplace(std::string(entry.command), std::move(grants));
+    }
+    return {};
+}
+
+std::expected<std::vector<nlohmann::json>, std::string> parse_all(TextList texts) {
+    std::vector<nlohmann::json> out;
+    for (const auto text : texts) {
+        auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded())
+            return std::unexpected("scope entry is not valid JSON: " + std::string(text));
+        out.push_back(std::move(value));
+    }
+    return out;
+}
+
+std::expected<Scope, std::string> build_scope(const ScopeSource& source) {
+    auto allow = parse_all(source.allow);
+    if (!allow) return std::unexpected(allow.error());
+    auto deny = parse_all(source.deny);
+    if (!deny) return std::unexpected(deny.error());
+    return Scope{std::move(*allow), std::move(*deny)};
+}
+
+bool any_matches(const std::vector<Glob>& patterns, std::string_view label) {
+    return std::ranges::any_of(patterns, [&](const Glob& p) { return p.matches(label); });
+}
+
+bool grant_matches(const Grant& grant, const Caller& caller) {
+    if (grant.origin != caller.origin) return false;
+    if (grant.origin == Origin::remote &&
+        !(grant.remote_url && grant.remote_url->matches(caller.url)))
+        return false;
+    return any_matches(grant.windows, caller.window) || any_matches(grant.webviews, caller.webview);
+}
+
+std::unexpected<std::string> refusal(std::string_view command) {
+    return std::unexpected("Command " + std::string(command) + " not allowed by ACL");
+}
+
+}  // namespace
+
+std::expected<Authority, std::string> Authority::build(const CapabilityData& data) {
+    Authority authority;
+    authority.data_ = &data;
+    if (auto ok = build_table(data.allowed, authority.allowed_); !ok)
+        return std::unexpected(ok.error());
+    if (auto ok = build_table(data.denied, authority.denied_); !ok)
+        return std::unexpected(ok.error());
+    for (const auto& entry : data.command_scopes) {
+        auto scope = build_scope(entry.scope);
+        if (!scope) return std::unexpected(scope.error());
+        authority.command_scopes_.emplace(entry.key, std::move(*scope));
+    }
+    for (const auto& entry : data.global_scopes) {
+        auto scope = build_scope(entry.scope);
+        if (!scope) return std::unexpected(scope.error());
+        authority.global_scopes_.emplace(std::string(entry.service), std::move(*scope));
+    }
+    return authority;
+}
+
+std::expected<std::vector<const Grant*>, std::string> Authority::authorize_call(
+    std::string_view command, const Caller& caller) const {
+    if (command == channel_fetch) return std::vector<const Grant*>{};
+
+    // A matching deny wins over any allow, so it is asked first.
+    if (!denied_.empty()) {
+        if (const auto denied = denied_.find(command); denied != denied_.end()) {
+            const auto& grants = denied->second;
+            if (std::ranges::any_of(grants,
+                                    [&](const Grant& g) { return grant_matches(g, caller); }))
+                return refusal(command);
+        }
+    }
+
+    const auto allowed = allowed_.find(command);
+    if (allowed == allowed_.end()) return refusal(command);
+    std::vector<const Grant*> matching;
+    for (const auto& grant : allowed->second) {
+        if (grant_matches(grant, caller)) matching.push_back(&grant);
+    }
+    if (matching.empty()) return refusal(command);
+    return matching;
+}
+
+const Scope* Authority::service_scope(std::string_view service) const {
+    const auto it = global_scopes_.find(service);
+    return it == global_scopes_.end() ? nullptr : &it->second;
+}
+
+const Scope* Authority::command_scope(std::uint64_t key) const {
+    const auto it = command_scopes_.find(key);
+    return it == command_scopes_.end() ? nullptr : &it->second;
+}
+
+}  // namespace windhover
