@@ -1,12 +1,13 @@
 // The page is compressed into the executable byte for byte, so its bytes are part of the
 // contract: encoding, line ends, the few non-ASCII characters and the one style sheet.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { describe, test } from 'node:test';
-import { HUD_PATH, SAMPLE_SCRIPT } from './hud.mjs';
+import {readFileSync} from 'node:fs';
+import {describe, test} from 'node:test';
+
+import {HUD_PATH, SAMPLE_SCRIPT} from './hud.mjs';
 
 const bytes = readFileSync(HUD_PATH);
-const text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+const text = new TextDecoder('utf-8', {fatal: true}).decode(bytes);
 
 const STYLE_RULES = [
     [
@@ -29,7 +30,7 @@ const STYLE_RULES = [
             'box-sizing: border-box',
             'margin: 0',
             'padding: 0',
-            "font-family: -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif",
+            'font-family: -apple-system, BlinkMacSystemFont, \'Segoe UI\', Roboto, sans-serif',
         ],
     ],
     [
@@ -210,9 +211,7 @@ const STYLE_RULES = [
     ],
 ];
 
-function countOf(haystack, needle) {
-    return haystack.split(needle).length - 1;
-}
+function countOf(haystack, needle) { return haystack.split(needle).length - 1; }
 
 describe('the page file', () => {
     test('is UTF-8 text with single line feeds, no tabs and about 8 kB', () => {
@@ -227,7 +226,8 @@ describe('the page file', () => {
     test('holds no characters outside ASCII but two em dashes and the black circle', () => {
         const outside = [...text].filter((c) => c.codePointAt(0) > 0x7f);
         assert.deepEqual(outside, ['\u2014', '\u25cf', '\u2014']);
-        assert.match(text, /<title>Kestrava Content Engine \u2014 Autonomous Video Studio<\/title>/);
+        assert.match(
+            text, /<title>Kestrava Content Engine \u2014 Autonomous Video Studio<\/title>/);
         assert.match(text, /\u25cf REAL-TIME GAZE CORRECTION &amp; CLONER/);
         assert.match(text, /Tiberlune Kestrava Labs \u2014 100% Native Architecture/);
     });
@@ -245,12 +245,12 @@ describe('the page file', () => {
     test('has exactly the style rules of the HUD, in order, and nothing else', () => {
         const sheet = text.slice(text.indexOf('<style>') + 7, text.indexOf('</style>'));
         const rulePattern = /([^{}]+)\{([^{}]*)\}/g;
-        const rules = [...sheet.matchAll(rulePattern)].map(([, selector, body]) => [
-            selector.trim(),
-            body
-                .split(';')
-                .map((declaration) => declaration.trim().replace(/\s*:\s*/, ': '))
-                .filter(Boolean),
+        const rules = [...sheet.matchAll(rulePattern)].map(
+            ([, selector, body]) =>
+                [selector.trim(),
+                 body.split(';')
+                     .map((declaration) => declaration.trim().replace(/\s*:\s*/, ': '))
+                     .filter(Boolean),
         ]);
         assert.deepEqual(rules, STYLE_RULES);
         assert.equal(sheet.replace(rulePattern, '').trim(), '', 'text outside the rules');
