@@ -1,0 +1,126 @@
+#pragma once
+// A Host for service tests: the app's own directories in a fresh temporary folder (removed
+// afterwards), a real resource table, and exit/restart requests recorded instead of acted on.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <windhover/host.hpp>
+#include <windhover/service.hpp>
+
+namespace windhover::testing {
+
+class TemporaryFolder {
+  public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wh-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Declines every dialog: the services under test never open one.
+class DecliningDialogs final : public Dialogs {
+  public:
+    void message(MessageDialog, std::function<void(std::string)> done) override { done("Cancel"); }
+    void open(
+        FileDialog,
+        std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) override {
+        done(std::nullopt);
+    }
+    void save(FileDialog, std::function<void(std::optional<std::filesystem::path>)> done) override {
+        done(std::nullopt);
+    }
+};
+
+class TestHost final : public Host {
+  public:
+    explicit TestHost(Context context = {}) : context_(std::move(context)) {
+        const auto& root = folder_.path();
+        directories_ = {
+            {BaseDirectory::app_config, root / "config/app"},
+            {BaseDirectory::app_data, root / "data/app"},
+            {BaseDirectory::app_local_data, root / "local/app"},
+            {BaseDirectory::app_cache, root / "cache/app"},
+            {BaseDirectory::app_log, root / "log/app"},
+            {BaseDirectory::home, root},
+            {BaseDirectory::document, root / "documents"},
+        };
+    }
+
+    // Makes the five app directories, as a first run that created them would have.
+    void create_app_directories() const {
+        for (const auto which :
+             {BaseDirectory::app_config, BaseDirectory::app_data, BaseDirectory::app_local_data,
+              BaseDirectory::app_cache, BaseDirectory::app_log})
+            std::filesystem::create_directories(directories_.at(which));
+    }
+
+    [[nodiscard]] const std::filesystem::path& root() const { return folder_.path(); }
+    [[nodiscard]] const std::filesystem::path& path_of(BaseDirectory which) const {
+        return directories_.at(which);
+    }
+
+    [[nodiscard]] const Context& context() const override { return context_; }
+    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
+        BaseDirectory which) const override {
+        const auto it = directories_.find(which);
+        if (it == directories_.end()) return std::unexpected(std::string("not known here"));
+        return it->second;
+    }
+    [[nodiscard]] ResourceTable& resources() override { return resources_; }
+    [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
+    void post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
+    void exit(int code) override { exits_.push_back(code); }
+    void restart() override { ++restarts_; }
+
+    [[nodiscard]] const std::vector<int>& exits() const { return exits_; }
+    [[nodiscard]] int restarts() const { return restarts_; }
+
+  private:
+    TemporaryFolder folder_;
+    Context context_;
+    std::map<BaseDirectory, std::filesystem::path> directories_;
+    ResourceTable resources_;
+    DecliningDialogs dialogs_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<int> exits_;
+    int restarts_ = 0;
+};
+
+// Runs one command of `service` as the bridge would and hands back its answer.
+inline Result call(Service& service, std::string_view command, nlohmann::json args,
+                   std::vector<const Grant*> grants = {}) {
+    for (auto& entry : service.commands()) {
+        if (entry.name != command) continue;
+        std::optional<Result> answer;
+        entry.handler(Call{std::string(service.name()),
+                           std::string(command),
+                           std::move(args),
+                           {},
+                           Caller{"main", "main", Origin::local, "app://localhost/"},
+                           std::move(grants)},
+                      [&](Result result) { answer = std::move(result); });
+        if (!answer) return std::unexpected(std::string("no answer"));
+        return std::move(*answer);
+    }
+    return std::unexpected("no command " + std::string(command));
+}
+
+}  // namespace windhover::testing
