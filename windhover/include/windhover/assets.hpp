@@ -16,22 +16,68 @@ struct AssetEntry {
     std::span<const std::uint8_t> brotli;
 };
 
-// A minimal perfect hash over the keys, generated at build time: slot = seeds[h(key) % size]
-// picks the single candidate entry; one hash and one comparison find a key.
+// A minimal perfect hash over the keys, generated at build time. One hash of the key picks a
+// bucket; the bucket's displacement turns the same hash into the entry's position, so a lookup
+// is one hash and one comparison with the single candidate. The build step and the lookup
+// share these functions, so they cannot disagree.
 struct AssetIndex {
     std::uint64_t hash_seed = 0;
     std::span<const std::uint32_t> displacement;  // one per bucket
+
+    // FNV-1a over the key's bytes, finished with an avalanche so that every bit of the result
+    // depends on every byte (FNV alone leaves the low bits weak for a modulus).
+    [[nodiscard]] static constexpr std::uint64_t hash(std::uint64_t seed, std::string_view key) {
+        std::uint64_t h = 0xcbf29ce484222325ULL ^ (seed * 0x9e3779b97f4a7c15ULL);
+        for (const char c : key) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 0x100000001b3ULL;
+        }
+        return mix(h);
+    }
+
+    [[nodiscard]] static constexpr std::size_t bucket(std::uint64_t hash, std::size_t buckets) {
+        return static_cast<std::size_t>(hash % buckets);
+    }
+
+    [[nodiscard]] static constexpr std::size_t slot(std::uint64_t hash, std::uint32_t displacement,
+                                                    std::size_t entries) {
+        return static_cast<std::size_t>(mix(hash ^ (displacement * 0xff51afd7ed558ccdULL)) %
+                                        entries);
+    }
+
+    // The only position where `key` can sit among `entries` entries.
+    [[nodiscard]] constexpr std::size_t candidate(std::string_view key, std::size_t entries) const {
+        const std::uint64_t h = hash(hash_seed, key);
+        return slot(h, displacement[bucket(h, displacement.size())], entries);
+    }
+
+  private:
+    // The 64-bit finaliser of MurmurHash3.
+    static constexpr std::uint64_t mix(std::uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return h;
+    }
+};
+
+// The content-security-policy hashes of one page.
+struct PageHashes {
+    std::string_view key;
+    std::span<const std::string_view> hashes;
 };
 
 struct AssetTableData {
-    std::span<const AssetEntry> entries;
+    std::span<const AssetEntry> entries;  // in the index's order
     AssetIndex index;
     std::span<const std::string_view> global_hashes;
-    std::span<const std::pair<std::string_view, std::span<const std::string_view>>> page_hashes;
+    std::span<const PageHashes> page_hashes;
 };
 
 class AssetTable {
-public:
+  public:
     constexpr AssetTable() = default;
     constexpr explicit AssetTable(const AssetTableData& data) : data_(&data) {}
 
@@ -48,7 +94,7 @@ public:
     // The content-security-policy hashes for a page: the global list, then the page's own.
     [[nodiscard]] std::vector<std::string_view> csp_hashes(std::string_view page_key) const;
 
-private:
+  private:
     [[nodiscard]] const AssetEntry* find(std::string_view key) const;
 
     const AssetTableData* data_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The application's description of itself. Every value is fixed when the executable is built:
 // the build step writes these records as constant data, so all text is borrowed string_views.
+// The configuration file mirrors this tree, one lower camel case key per member.
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +26,8 @@ struct WindowConfig {
     std::string_view title = "";
     double width = 800;
     double height = 600;
-    std::optional<double> min_width, min_height, max_width, max_height;
-    std::optional<double> x, y;
+    std::optional<double> min_width{}, min_height{}, max_width{}, max_height{};
+    std::optional<double> x{}, y{};
     bool center = false;
 
     bool resizable = true;
@@ -57,42 +58,52 @@ struct WindowConfig {
     TitleBarStyle title_bar_style = TitleBarStyle::visible;
     ScrollBarStyle scroll_bar_style = ScrollBarStyle::standard;
 
-    std::optional<Theme> theme;
-    std::optional<Color> background_color;
-    std::optional<std::string_view> user_agent;
-    std::optional<std::string_view> additional_browser_args;
-    std::optional<std::string_view> proxy_url;
-    std::optional<bool> devtools;
-    std::optional<std::string_view> data_directory;
-    std::optional<std::string_view> data_store_identifier;
-    std::optional<std::string_view> window_classname;
-    std::optional<std::string_view> parent;
-    std::optional<bool> prevent_overflow;
-    std::optional<std::string_view> window_effects;
-    std::optional<bool> background_throttling;
-    std::optional<std::string_view> traffic_light_position;
-    std::optional<std::string_view> tabbing_identifier;
-    std::optional<std::string_view> activity_name;
-    std::optional<std::string_view> created_by_activity_name;
-    std::optional<std::string_view> requested_by_scene_identifier;
+    std::optional<Theme> theme{};
+    std::optional<Color> background_color{};
+    std::optional<std::string_view> user_agent{};
+    std::optional<std::string_view> additional_browser_args{};
+    std::optional<std::string_view> proxy_url{};
+    std::optional<bool> devtools{};
+    std::optional<std::string_view> data_directory{};
+    std::optional<std::string_view> data_store_identifier{};
+    std::optional<std::string_view> window_classname{};
+    std::optional<std::string_view> parent{};
+    std::optional<bool> prevent_overflow{};
+    std::optional<std::string_view> window_effects{};
+    std::optional<bool> background_throttling{};
+    std::optional<std::string_view> traffic_light_position{};
+    std::optional<std::string_view> tabbing_identifier{};
+    std::optional<std::string_view> activity_name{};
+    std::optional<std::string_view> created_by_activity_name{};
+    std::optional<std::string_view> requested_by_scene_identifier{};
 };
 
 enum class Pattern { brownfield, isolation };
 
+// Serving files from disk to the page through an address of its own, outside the asset table.
+struct AssetProtocolConfig {
+    bool enable = false;
+    std::span<const std::string_view> scope{};
+};
+
+struct HttpHeader {
+    std::string_view name{};
+    std::string_view value{};
+};
+
 struct SecurityConfig {
-    std::optional<std::string_view> csp;
-    std::optional<std::string_view> dev_csp;
+    std::optional<std::string_view> csp{};
+    std::optional<std::string_view> dev_csp{};
     bool freeze_prototype = false;
     bool dangerous_disable_asset_csp_modification = false;
-    bool asset_protocol_enabled = false;
-    std::span<const std::string_view> asset_protocol_scope;
+    AssetProtocolConfig asset_protocol;
     Pattern pattern = Pattern::brownfield;
-    std::span<const std::pair<std::string_view, std::string_view>> headers;
-    std::span<const std::string_view> capabilities;
+    std::span<const HttpHeader> headers{};
+    std::span<const std::string_view> capabilities{};
 };
 
 struct AppConfig {
-    std::span<const WindowConfig> windows;
+    std::span<const WindowConfig> windows{};
     SecurityConfig security;
     bool with_global_api = false;
     bool tray_icon = false;
@@ -101,64 +112,96 @@ struct AppConfig {
 };
 
 struct BuildConfig {
-    std::string_view frontend_dist;  // relative to the configuration file, as written
-    std::optional<std::string_view> dev_url;
-    std::optional<std::string_view> before_dev_command;
-    std::optional<std::string_view> before_build_command;
-    std::optional<std::string_view> before_bundle_command;
-    std::optional<std::string_view> runner;
-    std::span<const std::string_view> features;
-    std::span<const std::string_view> additional_watch_folders;
+    std::string_view frontend_dist{};  // relative to the configuration file, as written
+    std::optional<std::string_view> dev_url{};
+    std::optional<std::string_view> before_dev_command{};
+    std::optional<std::string_view> before_build_command{};
+    std::optional<std::string_view> before_bundle_command{};
+    std::optional<std::string_view> runner{};
+    std::span<const std::string_view> features{};
+    std::span<const std::string_view> additional_watch_folders{};
 };
 
 // A service's settings as the configuration wrote them: the service name and a JSON text.
 struct ServiceSettings {
-    std::string_view service;
-    std::string_view json;
+    std::string_view service{};
+    std::string_view json{};
 };
 
-struct MacOsBundle {
-    std::string_view minimum_system_version;
-    bool hardened_runtime = true;
-    struct {
-        std::uint32_t width = 0, height = 0;
-        std::int32_t app_x = 0, app_y = 0, applications_x = 0, applications_y = 0;
-    } dmg;
+struct WebviewInstallMode {
+    std::string_view type = "downloadBootstrapper";
+    bool silent = true;
 };
 
 struct WindowsBundle {
-    std::optional<std::string_view> digest_algorithm;
-    std::optional<std::string_view> certificate_thumbprint;
-    std::optional<std::string_view> timestamp_url;
-    std::optional<std::string_view> sign_command;
-    bool wix = false;
-    bool nsis = false;
-    std::string_view webview_install_mode = "downloadBootstrapper";
-    bool webview_install_silent = true;
+    std::optional<std::string_view> digest_algorithm{};
+    std::optional<std::string_view> certificate_thumbprint{};
+    std::optional<std::string_view> timestamp_url{};
+    std::optional<std::string_view> sign_command{};
+    WebviewInstallMode webview_install_mode;
+};
+
+struct RpmBundle {
+    std::string_view release = "1";
+};
+
+struct LinuxBundle {
+    RpmBundle rpm;
+};
+
+struct ExtentU32 {
+    std::uint32_t width = 0, height = 0;
+};
+
+struct PointI32 {
+    std::int32_t x = 0, y = 0;
+};
+
+// The disk image's window and where the application and the Applications link sit in it.
+struct DmgLayout {
+    ExtentU32 window_size;
+    PointI32 app_position;
+    PointI32 application_folder_position;
+};
+
+struct MacOsBundle {
+    std::string_view minimum_system_version{};
+    bool hardened_runtime = true;
+    DmgLayout dmg;
+};
+
+struct IosBundle {
+    std::string_view minimum_system_version{};
+};
+
+struct AndroidBundle {
+    std::uint32_t min_sdk_version = 0;
 };
 
 struct BundleConfig {
     bool active = true;
     std::string_view targets = "all";
-    std::span<const std::string_view> icons;
-    std::optional<std::string_view> publisher, homepage, copyright, license, license_file,
-        category, short_description, long_description;
+    std::span<const std::string_view> icon{};
+    std::optional<std::string_view> publisher{}, homepage{}, copyright{}, license{}, license_file{},
+        category{}, short_description{}, long_description{};
+    std::span<const std::string_view> resources{};
+    std::span<const std::string_view> external_bin{};
     bool create_updater_artifacts = false;
     WindowsBundle windows;
+    LinuxBundle linux_packages;
     MacOsBundle macos;
-    std::string_view ios_minimum_system_version;
-    std::uint32_t android_min_sdk_version = 0;
-    std::string_view rpm_release;
+    IosBundle ios;
+    AndroidBundle android;
 };
 
 struct Config {
-    std::string_view identifier;
-    std::string_view product_name;
-    std::string_view version;
-    std::optional<std::string_view> main_binary_name;
+    std::string_view identifier{};
+    std::string_view product_name{};
+    std::string_view version{};
+    std::optional<std::string_view> main_binary_name{};
     AppConfig app;
     BuildConfig build;
-    std::span<const ServiceSettings> services;
+    std::span<const ServiceSettings> services{};
     BundleConfig bundle;
 
     // The settings written for `service`, or nothing when the configuration has none.

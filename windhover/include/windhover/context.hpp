@@ -31,7 +31,7 @@ struct PackageSource {
     std::string_view version;
     std::string_view authors;
     std::string_view description;
-    std::string_view crate_name;
+    std::string_view internal_name;
 };
 
 // The constant data the build step generates, from which the context is assembled.

@@ -12,7 +12,7 @@ struct PackageInfo {
     SemVer version;
     std::string_view authors;  // names joined by ':'
     std::string_view description;
-    std::string_view crate_name;  // the internal package name
+    std::string_view internal_name;  // lower case, underscored
 };
 
 }  // namespace windhover
