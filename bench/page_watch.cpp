@@ -147,19 +147,16 @@ std::optional<Point> find_start_button(const ScreenImage& screen) {
             }
             const int begin = x;
             while (x < screen.width() && is_button_fill(screen.at(x, y))) ++x;
-            if (x - begin > best_end - best_begin) best_begin = begin, best_end = x;
+            if (x - begin > best_end - best_begin) {
+                best_begin = begin;
+                best_end = x;
+            }
         }
         const bool long_run = best_end - best_begin >= button_min_run;
         const bool lined_up = streak > 0 && best_begin < run_end && run_begin < best_end;
-        if (long_run && (streak == 0 || lined_up)) {
-            ++streak;
-            run_begin = best_begin;
-            run_end = best_end;
-        } else {
-            streak = long_run ? 1 : 0;
-            run_begin = best_begin;
-            run_end = best_end;
-        }
+        streak = !long_run ? 0 : lined_up ? streak + 1 : 1;
+        run_begin = best_begin;
+        run_end = best_end;
         if (streak == button_min_rows) return Point{(run_begin + run_end) / 2, y - streak / 2};
     }
     return std::nullopt;
