@@ -10,9 +10,9 @@
 namespace codegen {
 
 struct CapabilityInputs {
-    std::vector<std::filesystem::path> capability_files;
-    std::vector<std::filesystem::path> manifest_files;
-    std::string target_platform;  // "linux" or "windows"
+    std::vector<std::filesystem::path> capability_files{};
+    std::vector<std::filesystem::path> manifest_files{};
+    std::string target_platform{};  // "linux" or "windows"
 };
 
 // C++ source text, to be placed inside the generated namespace, that defines

@@ -35,7 +35,7 @@ struct Grant {
     std::optional<Glob> remote_url{};  // for a remote grant, the addresses it covers
     std::vector<Glob> windows{};
     std::vector<Glob> webviews{};
-    std::optional<std::uint64_t> scope;  // key into the command scope table
+    std::optional<std::uint64_t> scope{};  // key into the command scope table
 };
 
 struct Scope {

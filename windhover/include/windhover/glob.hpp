@@ -25,6 +25,7 @@ class Glob {
     [[nodiscard]] const std::string& pattern() const { return pattern_; }
 
   private:
+    // `dirs` opens a "**/": it reads nothing and leads into the "**" or past the whole of it.
     enum class Kind : std::uint8_t { literal, any_char, char_class, star, globstar, dirs };
     struct Token {
         Kind kind = Kind::literal;

@@ -51,9 +51,9 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
             const bool deep = run - i >= 2;
             const bool whole_level =
                 deep && at_level_start(i) && run < pattern.size() && pattern[run] == '/';
-            glob.tokens_.push_back({.kind = whole_level ? Kind::dirs
-                                            : deep      ? Kind::globstar
-                                                        : Kind::star});
+            // "**/" is a choice: skip it whole, or enter a "**" that must end on the '/'.
+            if (whole_level) glob.tokens_.push_back({.kind = Kind::dirs});
+            glob.tokens_.push_back({.kind = deep ? Kind::globstar : Kind::star});
             i = run;
         } else if (c == '?') {
             glob.tokens_.push_back({.kind = Kind::any_char});
@@ -107,8 +107,9 @@ bool Glob::accepts(const Token& token, unsigned char c) const {
         case Kind::star:
             return c != '/';
         case Kind::globstar:
-        case Kind::dirs:
             return true;
+        case Kind::dirs:
+            return false;
         case Kind::char_class: {
             if (c == '/') return false;
             bool member = false;
@@ -133,14 +134,15 @@ bool Glob::matches_wild(std::string_view text) const {
     StateSet live(storage.first(words));
     StateSet next(storage.subspan(words, words));
 
-    // Positions reachable without reading a character: past a star of any kind, and past the
-    // whole "**/" when it stands for no level.
+    // Positions reachable without reading a character: past a star, into the "**" of a "**/",
+    // and past the whole "**/" (its choice token, the "**" and the '/') when it stands for no
+    // level. Every such step goes forward, so one pass in order reaches them all.
     const auto close = [&](StateSet& set) {
         for (std::size_t i = 0; i < end; ++i) {
             if (!set.test(i)) continue;
             const Kind kind = tokens_[i].kind;
             if (kind == Kind::star || kind == Kind::globstar || kind == Kind::dirs) set.set(i + 1);
-            if (kind == Kind::dirs) set.set(i + 2);
+            if (kind == Kind::dirs) set.set(i + 3);
         }
     };
 
@@ -152,7 +154,7 @@ bool Glob::matches_wild(std::string_view text) const {
         live.for_each([&](std::size_t i) {
             if (i == end || !accepts(tokens_[i], c)) return;
             const Kind kind = tokens_[i].kind;
-            const bool repeats = kind == Kind::star || kind == Kind::globstar || kind == Kind::dirs;
+            const bool repeats = kind == Kind::star || kind == Kind::globstar;
             next.set(repeats ? i : i + 1);
         });
         close(next);
