@@ -23,7 +23,8 @@ async function openTeleprompter() {
     const hud =
         await openHud(browser, {beforeLoad: (page) => page.clock.install({time: LOADED_AT})});
     const {page} = hud;
-    await page.clock.pauseAt(new Date(LOADED_AT.getTime() + 1000));
+    // Far enough ahead that a slow load never passes it; no timer exists yet to fire.
+    await page.clock.pauseAt(new Date(LOADED_AT.getTime() + 3600 * 1000));
     const box = page.locator('#scriptInput');
     const readouts = () => page.evaluate(
         () => [...document.querySelectorAll(
