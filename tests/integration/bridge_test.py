@@ -29,17 +29,16 @@ def serve_remote_page():
 def press_enter_on_dialogs(stop, pressed):
     """Answers every native dialog that appears beside the app's windows, as a user would."""
     while not stop.is_set():
-        for window in desktop.run("xdotool", "search", "--onlyvisible", "--name", ".*").split():
-            name = desktop.run("xdotool", "getwindowname", window).strip()
-            if name.startswith("Kestrava Content Engine") or window in pressed:
-                continue
-            geometry = desktop.run("xwininfo", "-id", window)
-            if "Map State: IsViewable" not in geometry:
+        for line in desktop.run("wmctrl", "-l").splitlines():
+            window, _, _, *title = line.split(maxsplit=3) + [""]
+            title = title[0] if title else ""
+            if title.startswith("Kestrava Content Engine") or window in pressed:
                 continue
             pressed.append(window)
             time.sleep(0.3)
-            subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
-            subprocess.run(["xdotool", "key", "--window", window, "Return"], check=False)
+            subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False,
+                           stderr=subprocess.DEVNULL)
+            subprocess.run(["xdotool", "key", "Return"], check=False)
         time.sleep(0.2)
 
 
