@@ -14,8 +14,10 @@ step "build (debug, warnings as errors)"
 cmake --preset debug >/dev/null
 cmake --build build/debug -j"$jobs"
 
-step "unit, integration and end-to-end tests"
-bash tools/with-display.sh ctest --test-dir build/debug --output-on-failure -j1 || failed=1
+step "unit tests"
+ctest --test-dir build/debug --output-on-failure -j"$jobs" -L unit || failed=1
+step "integration and end-to-end tests on a virtual display"
+bash tools/with-display.sh ctest --test-dir build/debug --output-on-failure -j1 -L "integration|e2e" || failed=1
 
 step "HUD page in headless Chromium"
 (cd tests/page && npm test) || failed=1
@@ -28,9 +30,13 @@ fi
 step "build with ASan and UBSan"
 cmake --preset sanitize >/dev/null
 cmake --build build/sanitize -j"$jobs"
-step "unit and integration tests under ASan and UBSan"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  bash tools/with-display.sh ctest --test-dir build/sanitize --output-on-failure -j1 -L "unit|integration" || failed=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+step "unit tests under ASan (leaks included) and UBSan"
+ctest --test-dir build/sanitize --output-on-failure -j"$jobs" -L unit || failed=1
+# GTK and WebKit keep process-lifetime allocations that LeakSanitizer would report as leaks.
+step "integration tests under ASan and UBSan"
+ASAN_OPTIONS=detect_leaks=0 \
+  bash tools/with-display.sh ctest --test-dir build/sanitize --output-on-failure -j1 -L integration || failed=1
 
 if [ "$failed" != 0 ]; then echo "SOME TESTS FAILED"; exit 1; fi
 echo "ALL TESTS PASSED"
