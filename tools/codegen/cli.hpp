@@ -13,13 +13,13 @@
 namespace codegen {
 
 struct Options {
-    std::filesystem::path config;
-    std::vector<std::filesystem::path> capabilities;
-    std::vector<std::filesystem::path> manifests;
-    std::filesystem::path window_icon;
-    std::string target;      // "linux" or "windows"
-    std::string name_space;  // where build_context() is defined, e.g. "kestrava" or "a::b"
-    std::filesystem::path output;
+    std::filesystem::path config{};
+    std::vector<std::filesystem::path> capabilities{};
+    std::vector<std::filesystem::path> manifests{};
+    std::filesystem::path window_icon{};
+    std::string target{};      // "linux" or "windows"
+    std::string name_space{};  // where build_context() is defined, e.g. "kestrava" or "a::b"
+    std::filesystem::path output{};
 };
 
 // `arguments` without the program name. Every single-valued option is required; the list

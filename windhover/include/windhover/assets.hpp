@@ -12,8 +12,8 @@
 namespace windhover {
 
 struct AssetEntry {
-    std::string_view key;  // "/" + path inside the front-end folder
-    std::span<const std::uint8_t> brotli;
+    std::string_view key{};  // "/" + path inside the front-end folder
+    std::span<const std::uint8_t> brotli{};
 };
 
 // A minimal perfect hash over the keys, generated at build time. One hash of the key picks a
@@ -22,7 +22,7 @@ struct AssetEntry {
 // share these functions, so they cannot disagree.
 struct AssetIndex {
     std::uint64_t hash_seed = 0;
-    std::span<const std::uint32_t> displacement;  // one per bucket
+    std::span<const std::uint32_t> displacement{};  // one per bucket
 
     // FNV-1a over the key's bytes, finished with an avalanche so that every bit of the result
     // depends on every byte (FNV alone leaves the low bits weak for a modulus).
@@ -65,15 +65,15 @@ struct AssetIndex {
 
 // The content-security-policy hashes of one page.
 struct PageHashes {
-    std::string_view key;
-    std::span<const std::string_view> hashes;
+    std::string_view key{};
+    std::span<const std::string_view> hashes{};
 };
 
 struct AssetTableData {
-    std::span<const AssetEntry> entries;  // in the index's order
-    AssetIndex index;
-    std::span<const std::string_view> global_hashes;
-    std::span<const PageHashes> page_hashes;
+    std::span<const AssetEntry> entries{};  // in the index's order
+    AssetIndex index{};
+    std::span<const std::string_view> global_hashes{};
+    std::span<const PageHashes> page_hashes{};
 };
 
 class AssetTable {

@@ -96,7 +96,7 @@ struct SecurityConfig {
     std::optional<std::string_view> dev_csp{};
     bool freeze_prototype = false;
     bool dangerous_disable_asset_csp_modification = false;
-    AssetProtocolConfig asset_protocol;
+    AssetProtocolConfig asset_protocol{};
     Pattern pattern = Pattern::brownfield;
     std::span<const HttpHeader> headers{};
     std::span<const std::string_view> capabilities{};
@@ -104,7 +104,7 @@ struct SecurityConfig {
 
 struct AppConfig {
     std::span<const WindowConfig> windows{};
-    SecurityConfig security;
+    SecurityConfig security{};
     bool with_global_api = false;
     bool tray_icon = false;
     bool macos_private_api = false;
@@ -138,7 +138,7 @@ struct WindowsBundle {
     std::optional<std::string_view> certificate_thumbprint{};
     std::optional<std::string_view> timestamp_url{};
     std::optional<std::string_view> sign_command{};
-    WebviewInstallMode webview_install_mode;
+    WebviewInstallMode webview_install_mode{};
 };
 
 struct RpmBundle {
@@ -146,7 +146,7 @@ struct RpmBundle {
 };
 
 struct LinuxBundle {
-    RpmBundle rpm;
+    RpmBundle rpm{};
 };
 
 struct ExtentU32 {
@@ -159,15 +159,15 @@ struct PointI32 {
 
 // The disk image's window and where the application and the Applications link sit in it.
 struct DmgLayout {
-    ExtentU32 window_size;
-    PointI32 app_position;
-    PointI32 application_folder_position;
+    ExtentU32 window_size{};
+    PointI32 app_position{};
+    PointI32 application_folder_position{};
 };
 
 struct MacOsBundle {
     std::string_view minimum_system_version{};
     bool hardened_runtime = true;
-    DmgLayout dmg;
+    DmgLayout dmg{};
 };
 
 struct IosBundle {
@@ -187,11 +187,11 @@ struct BundleConfig {
     std::span<const std::string_view> resources{};
     std::span<const std::string_view> external_bin{};
     bool create_updater_artifacts = false;
-    WindowsBundle windows;
-    LinuxBundle linux_packages;
-    MacOsBundle macos;
-    IosBundle ios;
-    AndroidBundle android;
+    WindowsBundle windows{};
+    LinuxBundle linux_packages{};
+    MacOsBundle macos{};
+    IosBundle ios{};
+    AndroidBundle android{};
 };
 
 struct Config {
@@ -199,10 +199,10 @@ struct Config {
     std::string_view product_name{};
     std::string_view version{};
     std::optional<std::string_view> main_binary_name{};
-    AppConfig app;
-    BuildConfig build;
+    AppConfig app{};
+    BuildConfig build{};
     std::span<const ServiceSettings> services{};
-    BundleConfig bundle;
+    BundleConfig bundle{};
 
     // The settings written for `service`, or nothing when the configuration has none.
     [[nodiscard]] constexpr std::optional<std::string_view> settings_of(
