@@ -1,0 +1,43 @@
+#pragma once
+// When each script message that waits for a reply reaches the UI process, in steady-clock
+// nanoseconds. The time between two sequential calls' arrivals is one whole round trip: the
+// answer going back, the page reading it and the next call coming in. Page script cannot time a
+// single call (its clock ticks in whole milliseconds); this clock can, and it watches the app and
+// the bare program the same way without either of them knowing.
+
+#include <glib-object.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+class MessageArrivals {
+  public:
+    // Starts recording; room for `expected` arrivals is taken up front so that recording never
+    // allocates while calls are being timed. Needs the web engine's types, so call after GTK
+    // starts.
+    static std::expected<std::unique_ptr<MessageArrivals>, std::string> record(
+        std::size_t expected);
+
+    MessageArrivals(const MessageArrivals&) = delete;
+    MessageArrivals& operator=(const MessageArrivals&) = delete;
+    ~MessageArrivals();
+
+    // One arrival a line, as integers.
+    [[nodiscard]] std::expected<void, std::string> save(const std::filesystem::path& file) const;
+
+  private:
+    MessageArrivals() = default;
+    static gboolean on_arrival(GSignalInvocationHint*, guint, const GValue*, gpointer self);
+
+    std::vector<std::int64_t> times_;
+    guint signal_ = 0;
+    gulong hook_ = 0;
+};
+
+}  // namespace bench
