@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "context.hpp"
+#include "fs/fs.hpp"
+#include "service_test_host.hpp"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using windhover::BaseDirectory;
+using windhover::Bytes;
+using windhover::Result;
+
+void write(const stdfs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The fs service with the capability set this program is built with, over the app's own
+// directories in a temporary folder.
+struct FsService : ::testing::Test {
+    windhover::testing::TestHost host{[] {
+        auto context = kestrava::build_context();
+        if (!context) throw std::runtime_error(context.error());
+        return std::move(*context);
+    }()};
+    std::unique_ptr<windhover::Service> service = windhover::fs::make();
+    stdfs::path data = host.path_of(BaseDirectory::app_data);
+    stdfs::path local = host.path_of(BaseDirectory::app_local_data);
+
+    void SetUp() override {
+        ASSERT_TRUE(service->initialise(host, std::nullopt));
+        host.create_app_directories();
+    }
+
+    // As page script in the main window calls it: the Authority first, then the service.
+    Result invoke(std::string_view command, nlohmann::json args) {
+        const windhover::Caller caller{"main", "main", windhover::Origin::local,
+                                       "app://localhost/"};
+        auto grants =
+            host.context().capabilities.authorize_call("plugin:fs|" + std::string(command), caller);
+        if (!grants) return std::unexpected(grants.error());
+        return windhover::testing::call(*service, command, std::move(args), std::move(*grants));
+    }
+    Result fs(std::string_view command, std::string_view path) {
+        return invoke(command, nlohmann::json{{"path", path}});
+    }
+
+    static const nlohmann::json& json(const Result& result) {
+        return std::get<nlohmann::json>(*result);
+    }
+};
+
+TEST_F(FsService, ReadsFilesBelowTheAppDirectories) {
+    write(data / "notes.txt", "h\xC3\xA9llo\nworld");
+    const auto bytes = fs("read_file", "$APPDATA/notes.txt");
+    ASSERT_TRUE(bytes) << bytes.error();
+    const std::string expected = "h\xC3\xA9llo\nworld";
+    EXPECT_EQ(std::get<Bytes>(*bytes), Bytes(expected.begin(), expected.end()));
+
+    const auto text = fs("read_text_file", "$APPDATA/notes.txt");
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(json(text), expected);
+
+    // Other spellings of the same file.
+    for (const auto& spelling :
+         {std::string("$APPDATA//./sub/../notes.txt"), (data / "notes.txt").string(),
+          std::string("$HOME/data/app/notes.txt")}) {
+        const auto again = fs("read_text_file", spelling);
+        ASSERT_TRUE(again) << spelling << ": " << again.error();
+        EXPECT_EQ(json(again), expected);
+    }
+}
+
+TEST_F(FsService, ListsADirectoryWithoutFollowingLinks) {
+    stdfs::create_directory(data / "b_dir");
+    write(data / "a_file", "x");
+    stdfs::create_symlink("a_file", data / "c_link");
+    write(data / std::string("d_\xFF"), "x");  // a file name that is not UTF-8
+    const auto listing = fs("read_dir", "$APPDATA");
+    ASSERT_TRUE(listing) << listing.error();
+    const auto entry = [](std::string name, bool dir, bool file, bool link) {
+        return nlohmann::json{
+            {"name", name}, {"isDirectory", dir}, {"isFile", file}, {"isSymlink", link}};
+    };
+    EXPECT_EQ(json(listing), nlohmann::json::array({
+                                 entry("a_file", false, true, false),
+                                 entry("b_dir", true, false, false),
+                                 entry("c_link", false, false, true),
+                                 entry("d_\xEF\xBF\xBD", false, true, false),
+                             }));
+    ASSERT_TRUE(fs("read_dir", "$APPDATA/b_dir"));
+    EXPECT_EQ(json(fs("read_dir", "$APPDATA/b_dir")), nlohmann::json::array());
+}
+
+TEST_F(FsService, TellsWhetherAPathExists) {
+    write(data / "file", "x");
+    stdfs::create_symlink("/nonexistent", data / "dangling");
+    const std::pair<std::string_view, bool> cases[] = {
+        {"$APPDATA", true},
+        {"$APPDATA/file", true},
+        {"$APPDATA/dangling", true},
+        {"$APPDATA/missing", false},
+        {"$APPDATA/file/below", false},
+        {"$APPCACHE/missing/deeper", false},
+    };
+    for (const auto& [path, exists] : cases) {
+        const auto result = fs("exists", path);
+        ASSERT_TRUE(result) << path << ": " << result.error();
+        EXPECT_EQ(json(result), exists) << path;
+    }
+}
+
+TEST_F(FsService, ReadsATextFileLineByLine) {
+    const std::string long_line(100 * 1024, 'x');  // longer than one read from the disk
+    write(data / "lines.txt", "first\r\nsecond\n\n" + long_line + "\nlast");
+    const auto rid = fs("read_text_file_lines", "$APPDATA/lines.txt");
+    ASSERT_TRUE(rid) << rid.error();
+    std::vector<nlohmann::json> lines;
+    for (int i = 0; i < 10; ++i) {
+        const auto next = invoke("read_text_file_lines_next", {{"rid", json(rid)}});
+        ASSERT_TRUE(next) << next.error();
+        lines.push_back(json(next));
+        if (json(next)["done"] == true) break;
+    }
+    const std::vector<nlohmann::json> expected = {
+        {{"line", "first"}, {"done", false}}, {{"line", "second"}, {"done", false}},
+        {{"line", ""}, {"done", false}},      {{"line", long_line}, {"done", false}},
+        {{"line", "last"}, {"done", false}},  {{"line", nullptr}, {"done", true}},
+    };
+    EXPECT_EQ(lines, expected);
+    // Done closes the reader.
+    const auto after = invoke("read_text_file_lines_next", {{"rid", json(rid)}});
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error(), "no open line reader with id " + json(rid).dump());
+}
+
+TEST_F(FsService, LineEdgeCases) {
+    write(data / "empty.txt", "");
+    write(data / "trailing.txt", "only\n");
+    write(data / "broken.txt", "fine\nbad \xC3\x28\n");
+    const auto read_lines =
+        [&](std::string_view path) -> std::expected<std::vector<std::string>, std::string> {
+        const auto rid = fs("read_text_file_lines", path);
+        if (!rid) return std::unexpected(rid.error());
+        std::vector<std::string> out;
+        for (;;) {
+            const auto next = invoke("read_text_file_lines_next", {{"rid", json(rid)}});
+            if (!next) return std::unexpected(next.error());
+            if (json(next)["done"] == true) return out;
+            out.push_back(json(next)["line"]);
+        }
+    };
+    EXPECT_EQ(read_lines("$APPDATA/empty.txt"), std::vector<std::string>{});
+    EXPECT_EQ(read_lines("$APPDATA/trailing.txt"), std::vector<std::string>{"only"});
+    EXPECT_EQ(read_lines("$APPDATA/broken.txt").error(),
+              "failed to read $APPDATA/broken.txt: line 2 is not valid UTF-8");
+
+    for (const auto& rid : {nlohmann::json(-1), nlohmann::json("1"), nlohmann::json(1.5),
+                            nlohmann::json(4294967296LL)}) {
+        const auto result = invoke("read_text_file_lines_next", {{"rid", rid}});
+        ASSERT_FALSE(result) << rid.dump();
+        EXPECT_EQ(result.error(), "invalid argument rid: expected a resource id");
+    }
+    EXPECT_FALSE(invoke("read_text_file_lines_next", {{"rid", 99999}}));
+}
+
+TEST_F(FsService, TextThatIsNotUtf8IsAnErrorButItsBytesCanBeRead) {
+    write(data / "binary", "\x89PNG\r\n\x1A\n\xFF");
+    const auto text = fs("read_text_file", "$APPDATA/binary");
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), "failed to read $APPDATA/binary: not valid UTF-8 text");
+    EXPECT_TRUE(fs("read_file", "$APPDATA/binary"));
+}
+
+TEST_F(FsService, MakesDirectoriesSeveralLevelsDown) {
+    ASSERT_TRUE(invoke("mkdir", {{"path", "$APPDATA/a/b/c"}, {"options", {{"recursive", true}}}}));
+    EXPECT_TRUE(stdfs::is_directory(data / "a/b/c"));
+    ASSERT_TRUE(fs("mkdir", "$APPDATA/a/b/d"));
+    EXPECT_TRUE(stdfs::is_directory(data / "a/b/d"));
+
+    const std::pair<nlohmann::json, std::string> failures[] = {
+        {{{"path", "$APPDATA/x/y"}},
+         "failed to create directory $APPDATA/x/y: No such file or directory"},
+        {{{"path", "$APPDATA/a"}}, "failed to create directory $APPDATA/a: File exists"},
+        {{{"path", "$APPDATA/a"}, {"options", {{"recursive", "yes"}}}},
+         "invalid argument options.recursive: expected a boolean"},
+        {{{"path", "$APPDATA/a"}, {"options", true}},
+         "invalid argument options: expected an object"},
+        {{{"path", 5}}, "invalid argument path: expected a string"},
+        {nlohmann::json::object(), "invalid argument path: expected a string"},
+    };
+    for (const auto& [args, error] : failures) {
+        const auto result = invoke("mkdir", args);
+        ASSERT_FALSE(result) << args.dump();
+        EXPECT_EQ(result.error(), error);
+    }
+}
+
+TEST_F(FsService, OnAFirstRunMakesTheAppDirectoryItself) {
+    stdfs::remove_all(host.root() / "cache");
+    const auto flat = fs("mkdir", "$APPCACHE");
+    ASSERT_FALSE(flat);  // its parent is missing too
+    EXPECT_EQ(flat.error(), "failed to create directory $APPCACHE: No such file or directory");
+    ASSERT_TRUE(
+        invoke("mkdir", {{"path", "$APPCACHE/thumbs/small"}, {"options", {{"recursive", true}}}}));
+    EXPECT_TRUE(stdfs::is_directory(host.path_of(BaseDirectory::app_cache) / "thumbs/small"));
+
+    stdfs::remove(host.path_of(BaseDirectory::app_log));
+    ASSERT_TRUE(fs("mkdir", "$APPLOG"));
+    EXPECT_TRUE(stdfs::is_directory(host.path_of(BaseDirectory::app_log)));
+}
+
+TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
+    const auto outside = host.root() / "outside.txt";
+    write(outside, "secret");
+    stdfs::create_directories(local / "webview/data");
+    write(local / "webview/data/cookies", "secret");
+    const std::string nul("$APPDATA/a\0b", 12);
+    const std::string forbidden[] = {
+        "$APPLOCALDATA/webview",
+        "$APPLOCALDATA/webview/",
+        "$APPLOCALDATA/webview/data/cookies",
+        "$APPLOCALDATA/x/../webview/data/cookies",
+        "$APPLOCALDATA//webview///data/cookies",
+        "$APPLOCALDATA/./webview/./data/cookies",
+        "$APPDATA/../../local/app/webview/data/cookies",
+        local.string() + "/webview/data/cookies",
+        "$APPDATA/../../outside.txt",
+        "$APPDATA/..",
+        "$APPDATA/../../..",
+        outside.string(),
+        "$HOME/outside.txt",
+        "$DOCUMENT/report.txt",
+        "/etc/passwd",
+        "/",
+        "notes.txt",
+        "./notes.txt",
+        "",
+        "$NOWHERE/notes.txt",
+        nul,
+        "$APPDATA/" + std::string(5000, 'a'),
+    };
+    for (const auto& path : forbidden) {
+        for (const auto* command : {"read_file", "read_text_file", "read_text_file_lines",
+                                    "read_dir", "exists", "mkdir"}) {
+            const auto result = fs(command, path);
+            ASSERT_FALSE(result) << command << " " << path;
+            EXPECT_EQ(result.error(), "forbidden path: " + path) << command;
+        }
+    }
+    const auto made = invoke("mkdir", {{"path", "$APPLOCALDATA/x/../webview/data/new"},
+                                       {"options", {{"recursive", true}}}});
+    ASSERT_FALSE(made);
+    EXPECT_FALSE(stdfs::exists(local / "webview/data/new"));
+    EXPECT_FALSE(stdfs::exists(local / "x"));
+}
+
+TEST_F(FsService, ALinkInsideTheScopeLeadsNowhere) {
+    stdfs::create_directories(host.root() / "outside");
+    write(host.root() / "outside/secret.txt", "secret");
+    stdfs::create_directory_symlink(host.root() / "outside", data / "out");
+    stdfs::create_directories(local / "webview/data");
+    write(local / "webview/data/cookies", "secret");
+    stdfs::create_directory_symlink(local / "webview", data / "webview");
+    stdfs::create_symlink(host.root() / "outside/secret.txt", data / "secret.txt");
+
+    const std::pair<std::string_view, std::string_view> reads[] = {
+        {"read_file", "$APPDATA/out/secret.txt"},
+        {"read_text_file", "$APPDATA/secret.txt"},
+        {"read_text_file_lines", "$APPDATA/webview/data/cookies"},
+        {"read_dir", "$APPDATA/out"},
+        {"exists", "$APPDATA/out/secret.txt"},
+    };
+    for (const auto& [command, path] : reads) {
+        const auto result = fs(command, path);
+        ASSERT_FALSE(result) << command << " " << path;
+        EXPECT_TRUE(
+            result.error().ends_with(std::string(path) + ": symbolic links are not followed"))
+            << result.error();
+    }
+    EXPECT_FALSE(
+        invoke("mkdir", {{"path", "$APPDATA/out/made"}, {"options", {{"recursive", true}}}}));
+    EXPECT_FALSE(stdfs::exists(host.root() / "outside/made"));
+}
+
+TEST_F(FsService, OperatingSystemErrorsSayWhatFailed) {
+    stdfs::create_directory(data / "dir");
+    write(data / "file", "x");
+    ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0600), 0);
+    const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+        {"read_file", "$APPDATA/missing.txt",
+         "failed to read $APPDATA/missing.txt: No such file or directory"},
+        {"read_text_file", "$APPDATA/dir", "failed to read $APPDATA/dir: Is a directory"},
+        {"read_file", "$APPDATA/pipe", "failed to read $APPDATA/pipe: not a regular file"},
+        {"read_dir", "$APPDATA/file", "failed to read directory $APPDATA/file: Not a directory"},
+        {"read_dir", "$APPDATA/missing",
+         "failed to read directory $APPDATA/missing: No such file or directory"},
+    };
+    for (const auto& [command, path, error] : cases) {
+        const auto result = fs(command, path);
+        ASSERT_FALSE(result) << command << " " << path;
+        EXPECT_EQ(result.error(), error);
+    }
+}
+
+TEST_F(FsService, CommandsNoGrantedSetAllowsAreRefusedBeforeTheService) {
+    const auto result = fs("write_file", "$APPDATA/x");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Command plugin:fs|write_file not allowed by ACL");
+}
+
+}  // namespace
