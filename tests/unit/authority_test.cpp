@@ -244,6 +244,24 @@ TEST(Authority, BuildFailsOnAPatternOrScopeEntryThatDoesNotParse) {
     EXPECT_NE(scope.error().find(not_json[0]), std::string::npos) << scope.error();
 }
 
+TEST(Authority, ANameListedTwiceKeepsTheGrantsOfBoth) {
+    constexpr std::array<CommandGrants, 3> twice{{
+        {"plugin:fs|exists", to_main},
+        {"plugin:fs|read_dir", to_main},
+        {"plugin:fs|exists", to_editors},
+    }};
+    const auto authority = Authority::build({.allowed = twice});
+    ASSERT_TRUE(authority) << authority.error();
+    const Caller editor{.window = "editor-1", .webview = "editor-1"};
+    for (const auto* caller : {&main_local, &editor}) {
+        const auto decision = authority->authorize_call("plugin:fs|exists", *caller);
+        ASSERT_TRUE(decision) << caller->window;
+        ASSERT_EQ(decision->size(), 1u);
+        EXPECT_EQ((*decision)[0]->scope.has_value(), caller == &editor);
+    }
+    EXPECT_FALSE(authority->authorize_call("plugin:fs|read_dir", editor));
+}
+
 TEST(Authority, AnUnbuiltAuthorityRefusesEverything) {
     const Authority authority;
     EXPECT_FALSE(authority.authorize_call("plugin:fs|read_file", main_local));

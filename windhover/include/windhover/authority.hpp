@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,7 +46,8 @@ class Authority {
   public:
     Authority() = default;
 
-    // Compiles every grant's label patterns; a pattern that does not compile is an error.
+    // Compiles every grant's label patterns; a pattern that does not compile is an error. The
+    // command names are borrowed from `data`, constant tables that outlive the Authority.
     [[nodiscard]] static std::expected<Authority, std::string> build(const CapabilityData& data);
 
     // The grants under `command` (a full "plugin:<service>|<command>" name) that match the
@@ -66,15 +66,33 @@ class Authority {
     static constexpr std::string_view channel_fetch = "plugin:__windhover|fetch";
 
   private:
-    // Looked up by string_view without building a string: every call from page script asks.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
+    // The grants under each command name. Every call from page script asks, so the table is laid
+    // out for the lookup: open addressing over a power-of-two slot array at most a quarter full,
+    // each slot holding the name's hash, the name itself (borrowed from the constant tables) and
+    // where its grants lie in one contiguous array; a lookup is one cheap hash, a mask and almost
+    // always a single comparison.
+    class CommandTable {
+      public:
+        CommandTable() = default;
+        explicit CommandTable(const std::map<std::string_view, std::vector<Grant>>& by_name);
+
+        // The grants under `name`, or nothing for a name the table does not hold.
+        [[nodiscard]] std::optional<std::span<const Grant>> find(std::string_view name) const;
+        // No grant under any name: nothing to ask.
+        [[nodiscard]] bool empty() const { return grants_.empty(); }
+
+      private:
+        struct Slot {
+            std::uint64_t hash = 0;
+            std::string_view name{};
+            std::uint32_t first = 0;  // into grants_
+            std::uint32_t count = 0;
+            bool used = false;
+        };
+
+        std::vector<Grant> grants_;
+        std::vector<Slot> slots_;
     };
-    using CommandTable =
-        std::unordered_map<std::string, std::vector<Grant>, NameHash, std::equal_to<>>;
 
     CommandTable allowed_;
     CommandTable denied_;

@@ -21,7 +21,9 @@ class Glob {
   public:
     [[nodiscard]] static std::expected<Glob, std::string> compile(std::string_view pattern);
 
-    [[nodiscard]] bool matches(std::string_view text) const;
+    [[nodiscard]] bool matches(std::string_view text) const {
+        return literal_ ? text == pattern_ : matches_wild(text);
+    }
     [[nodiscard]] const std::string& pattern() const { return pattern_; }
 
   private:

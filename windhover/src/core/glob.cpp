@@ -95,10 +95,6 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
     return glob;
 }
 
-bool Glob::matches(std::string_view text) const {
-    return literal_ ? text == pattern_ : matches_wild(text);
-}
-
 bool Glob::accepts(const Token& token, unsigned char c) const {
     switch (token.kind) {
         case Kind::literal:
