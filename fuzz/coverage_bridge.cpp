@@ -7,6 +7,7 @@
 // matching table of the addresses seen. The comparison hooks of -fsanitize-coverage=trace-cmp
 // are libFuzzer's own. The build weakens libFuzzer's rejecting trace-pc so this one is linked.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,19 @@ __sanitizer_cov_trace_pc() {
     const std::size_t slot = (pc * 0x9e3779b97f4a7c15ull) >> (64 - slot_bits);
     ++counters[slot];
     pcs[slot].pc = pc;
+}
+
+// g++ also reports float and double comparisons, which libFuzzer has no hooks for; their bit
+// patterns go to the integer hooks, so the comparison still yields hints.
+void __sanitizer_cov_trace_cmp4(std::uint32_t a, std::uint32_t b);
+void __sanitizer_cov_trace_cmp8(std::uint64_t a, std::uint64_t b);
+
+__attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpf(float a, float b) {
+    __sanitizer_cov_trace_cmp4(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b));
+}
+
+__attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpd(double a, double b) {
+    __sanitizer_cov_trace_cmp8(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b));
 }
 
 }  // extern "C"

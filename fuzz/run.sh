@@ -40,8 +40,8 @@ for name in "${names[@]}"; do
     -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$name-" >"$build/$name.log" 2>&1 || status=$?
   # The first and last coverage lines show whether the fuzzer kept finding new paths.
-  grep -E '^#[0-9]+' "$build/$name.log" | sed -n '1p;$p' || true
-  grep -E 'ERROR|SUMMARY|stat::number_of_executed_units|stat::new_units_added' \
+  grep -aE '^#[0-9]+' "$build/$name.log" | sed -n '1p;$p' || true
+  grep -aE 'ERROR|SUMMARY|stat::number_of_executed_units|stat::new_units_added' \
     "$build/$name.log" || true
   if ((status != 0)); then failed+=("$name"); fi
 done
