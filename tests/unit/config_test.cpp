@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context.hpp"
+#include "platform/default_icon.hpp"
 
 namespace config_fixture {
 [[nodiscard]] std::expected<windhover::Context, std::string> build_context();
@@ -221,6 +222,23 @@ TEST_F(Application, DefaultIconIsThe32PixelImageAsRgba) {
     // The tile's corners are transparent, its middle opaque.
     EXPECT_EQ(context_->default_icon->rgba[3], 0);
     EXPECT_EQ(context_->default_icon->rgba[(16 * 32 + 16) * 4 + 3], 255);
+}
+
+// An image the decoder rejects only leaves the application without a default icon.
+TEST(DefaultIcon, AnImageThatDoesNotDecodeLeavesNoIcon) {
+    const Bytes png = read_file(std::string(APP_DIR) + "/icons/32x32.png");
+    ASSERT_GT(png.size(), 100u);
+    Bytes damaged = png;
+    damaged[20] ^= 0xFF;  // inside the header chunk, whose checksum then fails
+    const Bytes cases[] = {
+        {},
+        Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'},
+        Bytes(png.begin(), png.begin() + 8),
+        damaged,
+    };
+    for (const auto& image : cases)
+        EXPECT_FALSE(windhover::load_default_icon(image)) << image.size() << " bytes";
+    EXPECT_TRUE(windhover::load_default_icon(png));
 }
 
 // The PNG images the Windows icon group is made from: 8-bit RGBA, not interlaced, and nothing
