@@ -11,6 +11,7 @@ arrivals. See bench/README.md.
 """
 
 import argparse
+import bisect
 import ctypes
 import json
 import os
@@ -21,9 +22,11 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from startup_bench import PR_SET_CHILD_SUBREAPER, BenchError, Display, reap  # noqa: E402
+from startup_bench import (PR_SET_CHILD_SUBREAPER, BenchError, Display, cpu_seconds,  # noqa: E402
+                           reap)
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = ROOT / "bench/bridge_bench.js"
@@ -49,6 +52,50 @@ def write_file(path):
     """The pattern bridge_bench.js checks: byte i is (i * 7 + 3) % 256."""
     period = bytes((i * 7 + 3) % 256 for i in range(256))
     path.write_bytes(period * (FILE_SIZE // len(period)))
+
+
+def descendants(pid):
+    """The program and the processes it started (web, network), from its threads' child lists."""
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        for children in pathlib.Path(f"/proc/{current}/task").glob("*/children"):
+            try:
+                todo.extend(int(child) for child in children.read_text().split())
+            except OSError:
+                pass
+    return found
+
+
+class CpuTrace:
+    """CPU time of a program and its web processes while it runs, sampled on the clock the
+    arrivals are stamped with (CLOCK_MONOTONIC), so the CPU spent between two arrivals can be
+    read off. Waiting for a core on a busy machine costs time but no CPU, so this figure shows
+    the bridge's own work where the round trips mostly show the machine's load."""
+
+    PERIOD_S = 0.02
+
+    def __init__(self):
+        self.times, self.seconds = [], []
+
+    def follow(self, program, timeout):
+        deadline = time.monotonic() + timeout
+        while program.poll() is None:
+            if time.monotonic() > deadline:
+                raise subprocess.TimeoutExpired(program.args, timeout)
+            self.times.append(time.monotonic_ns())
+            self.seconds.append(cpu_seconds(descendants(program.pid)))
+            time.sleep(self.PERIOD_S)
+        return program.returncode
+
+    def at(self, when):
+        after = bisect.bisect_left(self.times, when)
+        if after == 0 or after == len(self.times):
+            raise BenchError("no CPU sample on both sides of a timed call")
+        t0, t1 = self.times[after - 1], self.times[after]
+        c0, c1 = self.seconds[after - 1], self.seconds[after]
+        return c0 + (c1 - c0) * (when - t0) / (t1 - t0)
 
 
 def percentile(values, fraction):
@@ -91,8 +138,9 @@ class Bench:
         with open(log, "w") as log_file:
             program = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL,
                                        stdout=log_file, stderr=log_file, start_new_session=True)
+            cpu = CpuTrace()
             try:
-                status = program.wait(RUN_TIMEOUT_S)
+                status = cpu.follow(program, RUN_TIMEOUT_S)
             except subprocess.TimeoutExpired:
                 os.killpg(program.pid, signal.SIGKILL)
                 program.wait()
@@ -102,9 +150,9 @@ class Bench:
         if status != 0:
             raise BenchError(f"{name}: status {status} "
                              f"({PAGE_FAILURES.get(status, 'see ' + str(log))})")
-        return self.figures(name, [int(line) for line in output.read_text().split()])
+        return self.figures(name, [int(line) for line in output.read_text().split()], cpu)
 
-    def figures(self, name, arrivals):
+    def figures(self, name, arrivals, cpu):
         warmup, calls, reads = (self.settings[key] for key in ("warmup", "calls", "reads"))
         stride = ARRIVALS_PER_READ[name]
         expected = warmup + calls + stride * reads + 1 + (name == "app")  # the app's exit call
@@ -114,7 +162,9 @@ class Bench:
         round_trips = [(b - a) / 1e3 for a, b in zip(timed, timed[1:])]  # microseconds
         marks = arrivals[warmup + calls::stride][:reads + 1]
         read_seconds = [(b - a) / 1e9 for a, b in zip(marks, marks[1:])]
-        return {"round_trips": round_trips, "read_seconds": read_seconds}
+        return {"round_trips": round_trips, "read_seconds": read_seconds,
+                "call_cpu": (cpu.at(timed[-1]) - cpu.at(timed[0])) / calls * 1e6,
+                "read_cpu": (cpu.at(marks[-1]) - cpu.at(marks[0])) / reads * 1e3}
 
 
 def summary(runs):
@@ -125,21 +175,38 @@ def summary(runs):
         "p99": percentile(round_trips, 0.99),
         "mean": statistics.fmean(round_trips),
         "throughput": FILE_SIZE / 2**20 / statistics.median(read_seconds),
+        "call_cpu": statistics.fmean(run["call_cpu"] for run in runs),
+        "read_cpu": statistics.fmean(run["read_cpu"] for run in runs),
     }
+
+
+ROWS = [("round trip median (us)", "median", "{:.1f}"),
+        ("round trip p99 (us)", "p99", "{:.1f}"),
+        ("round trip mean (us)", "mean", "{:.1f}"),
+        ("64 MiB read (MiB/s, median)", "throughput", "{:.1f}"),
+        ("CPU per round trip (us)", "call_cpu", "{:.1f}"),
+        ("CPU per 64 MiB read (ms)", "read_cpu", "{:.0f}")]
 
 
 def report(results):
     figures = {name: summary(runs) for name, runs in results.items()}
-    rows = [("round trip median (us)", "median", "{:.1f}"),
-            ("round trip p99 (us)", "p99", "{:.1f}"),
-            ("round trip mean (us)", "mean", "{:.1f}"),
-            ("64 MiB read (MiB/s, median)", "throughput", "{:.1f}")]
-    print(f"\n{'':<32}{'app':>12}{'bare':>12}{'app / bare':>12}")
-    for title, key, shape in rows:
+    print(f"\nall rounds{'':<22}{'app':>12}{'bare':>12}{'app / bare':>12}")
+    for title, key, shape in ROWS:
         app, bare = figures["app"][key], figures["bare"][key]
         print(f"{title:<32}{shape.format(app):>12}{shape.format(bare):>12}{app / bare:>12.3f}")
+    # The two runs of a round are close in time, so their ratio shows how far the machine's
+    # changing load moves the figures.
+    print("\napp / bare within each round:")
+    for run, (app, bare) in enumerate(zip(results["app"], results["bare"])):
+        app, bare = summary([app]), summary([bare])
+        print(f"  round {run + 1}: " + ", ".join(
+            f"{key} {app[key] / bare[key]:.3f}" for _, key, _ in ROWS))
     print(f"\ngoals: round trip median and p99 ratio at most {LATENCY_GOAL}; "
           f"read throughput ratio at least {THROUGHPUT_GOAL}")
+
+
+def load():
+    return "load average " + " ".join(f"{value:.2f}" for value in os.getloadavg())
 
 
 def main():
@@ -152,6 +219,8 @@ def main():
     parser.add_argument("--warmup", default=1000, type=int, help="untimed calls first")
     parser.add_argument("--reads", default=5, type=int, help="64 MiB reads per run")
     args = parser.parse_args()
+    if min(args.rounds, args.calls, args.reads) < 1:
+        parser.error("--rounds, --calls and --reads take at least 1")
     for tool in ("Xvfb", "openbox", "xprop"):
         if not shutil.which(tool):
             sys.exit(f"missing tool: {tool} (see tools/install-deps.sh)")
@@ -167,7 +236,7 @@ def main():
         try:
             bench = Bench(args.build, workdir, display, settings)
             print(f"display {display.name}; {args.rounds} rounds of {args.calls} calls and "
-                  f"{args.reads} reads per program, alternating", flush=True)
+                  f"{args.reads} reads per program, alternating; {load()}", flush=True)
             results = {"app": [], "bare": []}
             for run in range(args.rounds):
                 # Alternate the order, so a slow drift of the machine falls on both programs.
@@ -176,8 +245,10 @@ def main():
                     results[name].append(figures)
                     one = summary([figures])
                     print(f"round {run + 1} {name:<5} median {one['median']:.1f} us, "
-                          f"p99 {one['p99']:.1f} us, read {one['throughput']:.1f} MiB/s",
+                          f"p99 {one['p99']:.1f} us, read {one['throughput']:.1f} MiB/s; "
+                          f"CPU {one['call_cpu']:.1f} us a call, {one['read_cpu']:.0f} ms a read",
                           flush=True)
+            print(f"after the last round: {load()}")
         except BenchError as error:
             sys.exit(f"bridge_bench: {error}")
         finally:
