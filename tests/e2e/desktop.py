@@ -48,11 +48,52 @@ def screenshot(path):
     subprocess.run(["import", "-window", "root", path], check=True)
 
 
+def _triples(raw):
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+
 def pixels(path, x, y, width, height):
     """RGB triples of a region of a screenshot."""
     raw = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                           "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-    return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+    return _triples(raw)
+
+
+def grab(x, y, width, height):
+    """RGB triples, row by row, of a region of the screen as it is now. The capture happens
+    a fairly constant time after the call, so differences of call times are good timings."""
+    command = ["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+               "-depth", "8", "rgb:-"]
+    return _triples(subprocess.run(command, capture_output=True, check=True).stdout)
+
+
+def activate(window, timeout=30.0):
+    """Raises the window and gives it the keyboard; True once the window manager has done so.
+    A window manager slow to take on a new window may miss the first request."""
+    def active():
+        if run("xdotool", "getactivewindow").strip() == window:
+            return True
+        subprocess.run(["xdotool", "windowactivate", window], capture_output=True, check=False)
+        return False
+    return wait_for(active, timeout, interval=0.5)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
+
+
+def press(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def type_text(text, delay_ms=12):
+    """Types as a keyboard would, into whatever has the focus. A line feed is pressed as the
+    Return key: typed as a character it reaches the page as nothing."""
+    for i, line in enumerate(text.split("\n")):
+        if i:
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+        if line:
+            subprocess.run(["xdotool", "type", "--delay", str(delay_ms), line], check=True)
 
 
 class App:
@@ -73,6 +114,13 @@ class App:
             self.process = subprocess.Popen([executable], stdout=out, stderr=err,
                                             stdin=subprocess.DEVNULL, env=environment,
                                             start_new_session=True)
+
+    def window(self, timeout=30.0):
+        """This process's own visible window, even when other instances share the display."""
+        def found():
+            ids = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)).split()
+            return ids[0] if ids else None
+        return wait_for(found, timeout)
 
     def wait(self, timeout=30):
         return self.process.wait(timeout=timeout)
