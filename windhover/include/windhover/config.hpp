@@ -1,7 +1,8 @@
 #pragma once
 // The application's description of itself. Every value is fixed when the executable is built:
 // the build step writes these records as constant data, so all text is borrowed string_views.
-// The configuration file mirrors this tree, one lower camel case key per member.
+// The configuration file mirrors this tree in lower camel case keys; the build step's schema
+// (tools/codegen/config_schema.cpp) names the key of every member.
 
 #include <cstdint>
 #include <optional>
