@@ -1,6 +1,7 @@
 """Looking at and driving real windows on the test display, as a user would."""
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -133,3 +134,4 @@ class App:
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)

@@ -15,6 +15,7 @@ FATAL = "Failed to launch Kestrava Content Studio HUD: "
 class Launch(unittest.TestCase):
     def test_a_service_that_fails_to_start_ends_the_launch(self):
         probe = desktop.App(PROBE)
+        self.addCleanup(probe.stop)
         status = probe.wait(timeout=60)
         err = probe.stderr()
         self.assertEqual(status, -signal.SIGABRT, err)
@@ -30,6 +31,7 @@ class Launch(unittest.TestCase):
 
     def test_no_display_is_a_launch_failure(self):
         app = desktop.App(APP, env={"DISPLAY": "", "WAYLAND_DISPLAY": ""})
+        self.addCleanup(app.stop)
         status = app.wait(timeout=60)
         self.assertEqual(status, -signal.SIGABRT)
         self.assertTrue(app.stderr().startswith(FATAL), app.stderr())

@@ -41,15 +41,17 @@ class MainWindow(unittest.TestCase):
         self.assertTrue(close_to(g["y"] + g["height"] / 2, screen_height / 2, 40), g)
 
     def test_3_shows_the_page(self):
-        time.sleep(2)  # let the page paint
-        path = f"{self.app.dir}/shot.png"
-        desktop.screenshot(path)
-        g = desktop.geometry(self.window)
-        region = desktop.pixels(path, g["x"], g["y"], g["width"], g["height"])
-        page_background = sum(1 for p in region if all(abs(a - b) <= 6 for a, b in zip(p, (6, 9, 14))))
-        cyan = sum(1 for p in region if p[2] > 150 and p[1] > 120 and p[0] < 90)
-        self.assertGreater(page_background / len(region), 0.2, "the dark page background is missing")
-        self.assertGreater(cyan, 200, "the page's cyan accents are missing")
+        def painted():
+            path = f"{self.app.dir}/shot.png"
+            desktop.screenshot(path)
+            g = desktop.geometry(self.window)
+            region = desktop.pixels(path, g["x"], g["y"], g["width"], g["height"])
+            background = sum(1 for p in region if all(abs(a - b) <= 6 for a, b in zip(p, (6, 9, 14))))
+            cyan = sum(1 for p in region if p[2] > 150 and p[1] > 120 and p[0] < 90)
+            return (background / len(region), cyan) if background / len(region) > 0.2 and cyan > 200 else None
+        # The page paints when the web process is ready; a loaded machine can take a while.
+        self.assertIsNotNone(desktop.wait_for(painted, timeout=60, interval=1),
+                             "the page's dark background and cyan accents never appeared")
 
     def test_4_cannot_be_made_smaller_than_its_minimum(self):
         hints = desktop.run("xprop", "-id", self.window, "WM_NORMAL_HINTS")
