@@ -51,6 +51,9 @@
       check(await transport.read());
     }
     await call();
+    // The harness samples the programs' CPU time every 20 ms; staying a moment longer puts a
+    // sample after the last timed call.
+    await new Promise((resolve) => setTimeout(resolve, 250));
   }
 
   window.addEventListener("load", () =>

@@ -197,10 +197,14 @@ def report(results):
     # The two runs of a round are close in time, so their ratio shows how far the machine's
     # changing load moves the figures.
     print("\napp / bare within each round:")
-    for run, (app, bare) in enumerate(zip(results["app"], results["bare"])):
-        app, bare = summary([app]), summary([bare])
+    rounds = [(summary([app]), summary([bare]))
+              for app, bare in zip(results["app"], results["bare"])]
+    for run, (app, bare) in enumerate(rounds):
         print(f"  round {run + 1}: " + ", ".join(
             f"{key} {app[key] / bare[key]:.3f}" for _, key, _ in ROWS))
+    print("  median:  " + ", ".join(
+        f"{key} {statistics.median(app[key] / bare[key] for app, bare in rounds):.3f}"
+        for _, key, _ in ROWS))
     print(f"\ngoals: round trip median and p99 ratio at most {LATENCY_GOAL}; "
           f"read throughput ratio at least {THROUGHPUT_GOAL}")
 
@@ -232,7 +236,10 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="bridge-bench-") as folder:
         workdir = pathlib.Path(folder)
-        display = Display(workdir)
+        try:
+            display = Display(workdir)
+        except BenchError as error:
+            sys.exit(f"bridge_bench: {error}")
         try:
             bench = Bench(args.build, workdir, display, settings)
             print(f"display {display.name}; {args.rounds} rounds of {args.calls} calls and "
