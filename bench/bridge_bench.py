@@ -54,6 +54,12 @@ def write_file(path):
     path.write_bytes(period * (FILE_SIZE // len(period)))
 
 
+def last_lines(log, count=5):
+    """The end of a program's output, shown with a failure: the work folder goes with the run."""
+    lines = log.read_text(errors="replace").splitlines()[-count:]
+    return "".join("\n  " + line for line in lines)
+
+
 def descendants(pid):
     """The program and the processes it started (web, network), from its threads' child lists."""
     found, todo = [], [pid]
@@ -144,12 +150,13 @@ class Bench:
             except subprocess.TimeoutExpired:
                 os.killpg(program.pid, signal.SIGKILL)
                 program.wait()
-                raise BenchError(f"{name}: no end after {RUN_TIMEOUT_S} s; see {log}")
+                raise BenchError(f"{name}: no end after {RUN_TIMEOUT_S} s{last_lines(log)}")
             finally:
                 reap()
         if status != 0:
-            raise BenchError(f"{name}: status {status} "
-                             f"({PAGE_FAILURES.get(status, 'see ' + str(log))})")
+            raise BenchError(f"{name}: status {status}"
+                             f"{' (' + PAGE_FAILURES[status] + ')' if status in PAGE_FAILURES else ''}"
+                             f"{last_lines(log)}")
         return self.figures(name, [int(line) for line in output.read_text().split()], cpu)
 
     def figures(self, name, arrivals, cpu):
@@ -217,7 +224,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=ROOT / "build/release", type=pathlib.Path,
                         help="build folder holding bench/bridge_bench_probe and bench/bare_bridge")
-    parser.add_argument("--rounds", default=3, type=int,
+    parser.add_argument("--rounds", default=6, type=int,
                         help="runs of each program, in alternating order")
     parser.add_argument("--calls", default=10000, type=int, help="timed no-op calls per run")
     parser.add_argument("--warmup", default=1000, type=int, help="untimed calls first")
