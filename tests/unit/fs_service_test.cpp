@@ -36,13 +36,14 @@ struct FsService : ::testing::Test {
     }
 
     // As page script in the main window calls it: the Authority first, then the service.
-    Result invoke(std::string_view command, nlohmann::json args) {
-        const windhover::Caller caller{"main", "main", windhover::Origin::local,
-                                       "app://localhost/"};
+    Result invoke(std::string_view command, nlohmann::json args, windhover::PageId page = 0) {
+        const windhover::Caller caller{"main", "main", windhover::Origin::local, "app://localhost/",
+                                       page};
         auto grants =
             host.context().capabilities.authorize_call("plugin:fs|" + std::string(command), caller);
         if (!grants) return std::unexpected(grants.error());
-        return windhover::testing::call(*service, command, std::move(args), std::move(*grants));
+        return windhover::testing::call(*service, command, std::move(args), std::move(*grants),
+                                        page);
     }
     Result fs(std::string_view command, std::string_view path) {
         return invoke(command, nlohmann::json{{"path", path}});
@@ -137,6 +138,45 @@ TEST_F(FsService, ReadsATextFileLineByLine) {
     EXPECT_EQ(after.error(), "no open line reader with id " + json(rid).dump());
 }
 
+std::size_t open_descriptors() {
+    return static_cast<std::size_t>(
+        std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator()));
+}
+
+TEST_F(FsService, LineReadersBelongToTheirPageAndAreCappedAndFreedWithIt) {
+    write(data / "lines.txt", "one\ntwo\n");
+    const windhover::PageId page = 11, other = 12;
+    const auto open = [&](windhover::PageId in) {
+        return invoke("read_text_file_lines", {{"path", "$APPDATA/lines.txt"}}, in);
+    };
+    const auto next = [&](const Result& rid, windhover::PageId in) {
+        return invoke("read_text_file_lines_next", {{"rid", json(rid)}}, in);
+    };
+    const auto rid = open(page);
+    ASSERT_TRUE(rid) << rid.error();
+    const auto elsewhere = next(rid, other);
+    ASSERT_FALSE(elsewhere);
+    EXPECT_EQ(elsewhere.error(), "no open line reader with id " + json(rid).dump());
+    ASSERT_TRUE(next(rid, page));
+    EXPECT_EQ(json(next(rid, page))["line"], "two");
+
+    const std::size_t before = open_descriptors();
+    std::size_t opened = 1;
+    for (; opened < windhover::ResourceTable::default_per_page_limit; ++opened)
+        ASSERT_TRUE(open(page)) << opened;
+    EXPECT_EQ(open_descriptors(), before + opened - 1);
+    const auto refused = open(page);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "too many open resources");
+    EXPECT_EQ(open_descriptors(), before + opened - 1) << "the refused reader's file is closed";
+    EXPECT_TRUE(open(other)) << "the cap is the page's own";
+
+    host.resources().drop_page(page);
+    // All the page's files are closed with it; the other page's one reader stays open.
+    EXPECT_EQ(open_descriptors(), before - 1 + 1);
+    EXPECT_FALSE(next(rid, page)) << "an id from before the page went";
+}
+
 TEST_F(FsService, LineEdgeCases) {
     write(data / "empty.txt", "");
     write(data / "trailing.txt", "only\n");
@@ -159,7 +199,7 @@ TEST_F(FsService, LineEdgeCases) {
               "failed to read $APPDATA/broken.txt: line 2 is not valid UTF-8");
 
     for (const auto& rid : {nlohmann::json(-1), nlohmann::json("1"), nlohmann::json(1.5),
-                            nlohmann::json(4294967296LL)}) {
+                            nlohmann::json(9007199254740992LL)}) {
         const auto result = invoke("read_text_file_lines_next", {{"rid", rid}});
         ASSERT_FALSE(result) << rid.dump();
         EXPECT_EQ(result.error(), "invalid argument rid: expected a resource id");

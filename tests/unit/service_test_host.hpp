@@ -107,7 +107,7 @@ class TestHost final : public Host {
 
 // Runs one command of `service` as the bridge would and hands back its answer.
 inline Result call(Service& service, std::string_view command, nlohmann::json args,
-                   std::vector<const Grant*> grants = {}) {
+                   std::vector<const Grant*> grants = {}, PageId page = 0) {
     for (auto& entry : service.commands()) {
         if (entry.name != command) continue;
         std::optional<Result> answer;
@@ -115,7 +115,7 @@ inline Result call(Service& service, std::string_view command, nlohmann::json ar
                            std::string(command),
                            std::move(args),
                            {},
-                           Caller{"main", "main", Origin::local, "app://localhost/"},
+                           Caller{"main", "main", Origin::local, "app://localhost/", page},
                            std::move(grants)},
                       [&](Result result) { answer = std::move(result); });
         if (!answer) return std::unexpected(std::string("no answer"));
