@@ -80,12 +80,10 @@ void App::exit(int code) {
     runtime_->post([this, code] { runtime_->quit(code); });
 }
 
-void App::restart() {
-    runtime_->post([this] {
-        // The new instance starts before this one ends, so a failure to start leaves the user
-        // with the running one rather than with nothing.
-        if (relaunch_self()) runtime_->quit(0);
-    });
+std::expected<void, std::string> App::start_instance() {
+    if (!relaunch_self())
+        return std::unexpected(std::string("the new instance could not be started"));
+    return {};
 }
 
 bool App::call_back(PageId page, std::uint64_t callback, nlohmann::json payload) {
@@ -106,6 +104,7 @@ void App::on_page_start(PageId page, std::string key) {
 
 void App::on_page_end(PageId page) {
     dispatcher_.page_ended(page);
+    resources_.drop_page(page);
     for (const auto& listener : page_end_listeners_) listener(page);
 }
 

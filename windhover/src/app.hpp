@@ -32,7 +32,7 @@ public:
     [[nodiscard]] Dialogs& dialogs() override { return runtime_->dialogs(); }
     void post(std::function<void()> task) override { runtime_->post(std::move(task)); }
     void exit(int code) override;
-    void restart() override;
+    [[nodiscard]] std::expected<void, std::string> start_instance() override;
     bool call_back(PageId page, std::uint64_t callback, nlohmann::json payload) override;
     void on_page_end(std::function<void(PageId)> listener) override;
 

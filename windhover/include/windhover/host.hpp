@@ -36,8 +36,8 @@ public:
 
     // Ends the event loop, and the process, with `code`.
     virtual void exit(int code) = 0;
-    // Ends this instance and starts the program anew.
-    virtual void restart() = 0;
+    // Starts a new instance of the program beside this one; an error when it cannot be started.
+    [[nodiscard]] virtual std::expected<void, std::string> start_instance() = 0;
 
     // Runs, in `page`, the function page script registered with
     // `window.__WINDHOVER_INTERNALS__.callback(fn)` (which returned `callback`), with `payload`.
