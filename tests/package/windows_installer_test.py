@@ -52,6 +52,11 @@ class Wine:
     def wine(self, *args):
         return self.run("wine", *args)
 
+    def wine_offline(self, *args):
+        """In a network namespace of its own: nothing it does can reach the network."""
+        unshare = ["unshare", "-n"] if os.getuid() == 0 else ["unshare", "-rn"]
+        return self.run(*unshare, "wine", *args)
+
     def path(self, windows_path):
         """The file in the prefix behind a C: path."""
         relative = windows_path.replace("\\", "/").removeprefix("C:/")
@@ -88,7 +93,7 @@ class Installer(unittest.TestCase):
         wine.wine("reg", "add", RUNTIME_KEY, "/v", "pv", "/t", "REG_SZ", "/d", "120.0.2210.91",
                   "/f")
         name = settings["PRODUCT_NAME"]
-        result = wine.wine(INSTALLER, "/S")
+        result = wine.wine_offline(INSTALLER, "/S")
         self.assertEqual(result.returncode, 0, result.stderr)
 
         home = wine.user_dir()
@@ -117,13 +122,26 @@ class Installer(unittest.TestCase):
             self.assertFalse(os.path.exists(path), path)
         self.assertIsNone(wine.registry(f"{UNINSTALL_KEY}\\{settings['IDENTIFIER']}"))
 
+    def test_missing_runtime_that_cannot_be_fetched_stops_before_installing(self):
+        settings, wine = self.settings, self.wine
+        wine.wine("reg", "delete", RUNTIME_KEY, "/f")
+        result = wine.wine_offline(INSTALLER, "/S")
+        self.assertNotEqual(result.returncode, 0)
+        home = wine.user_dir()
+        name = settings["PRODUCT_NAME"]
+        for path in (f"{home}/AppData/Local/Programs/{name}",
+                     f"{home}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/{name}.lnk"):
+            self.assertFalse(os.path.exists(wine.path(path)), path)
+        self.assertIsNone(wine.registry(f"{UNINSTALL_KEY}\\{settings['IDENTIFIER']}"))
+
     def test_runtime_download_runs_only_after_its_signature_check(self):
         """The configuration asks for the downloadable bootstrapper, run silently. The check of
         the download sits between fetching and starting it, and an unsigned file fails it."""
         self.assertIn("WEBVIEW_DOWNLOAD", self.settings)
         self.assertIn("WEBVIEW_SILENT", self.settings)
-        script = open(os.path.join(SOURCE, "packaging/windows/webview_runtime.nsh"),
-                      encoding="utf-8").read()
+        with open(os.path.join(SOURCE, "packaging/windows/webview_runtime.nsh"),
+                  encoding="utf-8") as f:
+            script = f.read()
         ensure = script[script.index("Function EnsureWebViewRuntime"):]
         steps = [ensure.index(s) for s in ("URLDownloadToFileW", "Call VerifyVendorSignature",
                                            "Abort \"Web-view runtime installer refused",
@@ -139,7 +157,7 @@ class Installer(unittest.TestCase):
                            capture_output=True)
             verdict_file = os.path.join(out, "verdict.txt")
             # The installer itself is unsigned, like a tampered or substituted download.
-            self.wine.wine(checker, "/file=Z:" + INSTALLER.replace("/", "\\"),
+            self.wine.wine_offline(checker, "/file=Z:" + INSTALLER.replace("/", "\\"),
                            "/out=Z:" + verdict_file.replace("/", "\\"))
             with open(verdict_file, encoding="utf-8", errors="replace") as f:
                 verdict = f.read()
