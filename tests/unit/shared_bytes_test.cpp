@@ -1,0 +1,52 @@
+// Bytes passed between the shell and its web process as sealed memory files: what is sent comes
+// back whole, and a file its sender could still change is refused.
+
+#include "platform/gtk/shared_bytes.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using windhover::gtk::Descriptor;
+using windhover::gtk::MappedBytes;
+using windhover::gtk::sealed_copy;
+
+TEST(SharedBytes, ArriveWholeAtEverySize) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{3} << 20}) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        auto file = sealed_copy(bytes);
+        ASSERT_TRUE(file) << file.error();
+        // Sealed: the sender cannot write, grow or shrink it after sending.
+        EXPECT_LT(::write(file->get(), "x", 1), 0) << size;
+        EXPECT_NE(::ftruncate(file->get(), static_cast<off_t>(size + 1)), 0) << size;
+        auto mapped = MappedBytes::map(file->get(), size);
+        ASSERT_TRUE(mapped) << mapped.error();
+        EXPECT_TRUE(
+            std::equal(bytes.begin(), bytes.end(), mapped->bytes().begin(), mapped->bytes().end()));
+    }
+}
+
+TEST(SharedBytes, RefusesAFileTooLargeOrNotSealed) {
+    auto file = sealed_copy(std::vector<std::uint8_t>(100, 1));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(MappedBytes::map(file->get(), 99).error(), "too many bytes");
+
+    Descriptor open_file(::memfd_create("unsealed", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    ASSERT_EQ(::write(open_file.get(), "abc", 3), 3);
+    EXPECT_EQ(MappedBytes::map(open_file.get(), 100).error(), "the bytes are not sealed");
+
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    Descriptor reading(pipe_ends[0]), writing(pipe_ends[1]);
+    EXPECT_EQ(MappedBytes::map(reading.get(), 100).error(), "the bytes are not a file");
+}
+
+}  // namespace
