@@ -11,7 +11,7 @@
   // The app goes through the shell's bridge with its checks; the bare program answers a plain
   // script message and serves the file on its own scheme.
   const shell = window.__WINDHOVER_INTERNALS__;
-  const bare = window.webkit.messageHandlers;
+  const bare = shell ? null : window.webkit.messageHandlers;
   const transport = shell
     ? {
         call: () => shell.invoke("plugin:app|name", {}),

@@ -32,8 +32,10 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = ROOT / "bench/bridge_bench.js"
 FILE_NAME = "bench-64MiB.bin"
 FILE_SIZE = 64 << 20
-LATENCY_GOAL = 1.2  # app / bare, at most
-THROUGHPUT_GOAL = 0.8  # app / bare, at least
+MEDIAN_GOAL = 0.8  # app / bare round trip, at most
+P99_GOAL = 1.0  # app / bare round trip, at most
+THROUGHPUT_GOAL = 5.0  # app / bare, at least
+CPU_GOAL = 1.0  # app / bare CPU time per round trip, at most
 RUN_TIMEOUT_S = 600
 # Reads are marked by a no-op call before and after. In the app the read is itself a message
 # that arrives between the marks; the bare program's read is a fetch on its scheme only.
@@ -128,7 +130,8 @@ class Bench:
             "LANG": "C.UTF-8",
         }
         settings_text = json.dumps(settings)
-        probe, bare = build / "bench/bridge_bench_probe", build / "bench/bare_bridge"
+        # The probe runs the shell, so it lives in bin/ beside the web-process extension's folder.
+        probe, bare = build / "bin/bridge_bench_probe", build / "bench/bare_bridge"
         for program in (probe, bare):
             if not os.access(program, os.X_OK):
                 raise BenchError(f"not an executable: {program}")
@@ -212,8 +215,8 @@ def report(results):
     print("  median:  " + ", ".join(
         f"{key} {statistics.median(app[key] / bare[key] for app, bare in rounds):.3f}"
         for _, key, _ in ROWS))
-    print(f"\ngoals: round trip median and p99 ratio at most {LATENCY_GOAL}; "
-          f"read throughput ratio at least {THROUGHPUT_GOAL}")
+    print(f"\ngoals: round trip median ratio at most {MEDIAN_GOAL}, p99 at most {P99_GOAL}; "
+          f"read throughput ratio at least {THROUGHPUT_GOAL}; CPU per round trip at most {CPU_GOAL}")
 
 
 def load():
@@ -223,7 +226,7 @@ def load():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=ROOT / "build/release", type=pathlib.Path,
-                        help="build folder holding bench/bridge_bench_probe and bench/bare_bridge")
+                        help="build folder holding bin/bridge_bench_probe and bench/bare_bridge")
     parser.add_argument("--rounds", default=6, type=int,
                         help="runs of each program, in alternating order")
     parser.add_argument("--calls", default=10000, type=int, help="timed no-op calls per run")

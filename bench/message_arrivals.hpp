@@ -1,9 +1,10 @@
 #pragma once
-// When each script message that waits for a reply reaches the UI process, in steady-clock
-// nanoseconds. The time between two sequential calls' arrivals is one whole round trip: the
-// answer going back, the page reading it and the next call coming in. Page script cannot time a
-// single call (its clock ticks in whole milliseconds); this clock can, and it watches the app and
-// the bare program the same way without either of them knowing.
+// When each call (a script message that waits for a reply, or the app's call user message)
+// reaches the UI process, in steady-clock nanoseconds. The time between two sequential calls'
+// arrivals is one whole round trip: the answer going back, the page reading it and the next call
+// coming in. Page script cannot time a single call (its clock ticks in whole milliseconds); this
+// clock can, and it watches the app and the bare program the same way without either of them
+// knowing.
 
 #include <glib-object.h>
 
@@ -33,11 +34,13 @@ class MessageArrivals {
 
   private:
     MessageArrivals() = default;
-    static gboolean on_arrival(GSignalInvocationHint*, guint, const GValue*, gpointer self);
+    void stamp();
+    static gboolean on_script_message(GSignalInvocationHint*, guint, const GValue*, gpointer self);
+    static gboolean on_user_message(GSignalInvocationHint*, guint, const GValue*, gpointer self);
 
     std::vector<std::int64_t> times_;
-    guint signal_ = 0;
-    gulong hook_ = 0;
+    guint script_signal_ = 0, user_signal_ = 0;
+    gulong script_hook_ = 0, user_hook_ = 0;
 };
 
 }  // namespace bench

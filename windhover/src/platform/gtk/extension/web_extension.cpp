@@ -92,9 +92,11 @@ ValuePtr array_buffer_from(JSCContext* context, std::span<const std::uint8_t> by
     // The engine wants array memory of its own: one copy, straight from the mapped file.
     auto array =
         ValuePtr::adopt(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
+    if (!array || !jsc_value_is_typed_array(array.get())) return {};  // the engine is out of memory
     if (!bytes.empty()) {
         gsize length = 0;
         auto* data = jsc_value_typed_array_get_data(array.get(), &length);
+        if (!data || length != bytes.size()) return {};
         std::memcpy(data, bytes.data(), bytes.size());
     }
     return ValuePtr::adopt(jsc_value_typed_array_get_buffer(array.get()));
@@ -138,6 +140,8 @@ void answer_arrived(GObject* source, GAsyncResult* result, std::unique_ptr<Ticke
         auto mapped = MappedBytes::map(file.get(), std::size_t{1} << 40);
         if (!mapped) return reject_with(context, reject, mapped.error());
         auto buffer = array_buffer_from(context, mapped->bytes());
+        jsc_context_clear_exception(context);
+        if (!buffer) return reject_with(context, reject, "no memory for the bytes");
         return settle(resolve, buffer.get());
     }
     reject_with(context, reject, "the shell answered in a form this page does not know");
