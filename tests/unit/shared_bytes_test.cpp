@@ -14,8 +14,9 @@
 namespace {
 
 using windhover::gtk::Descriptor;
-using windhover::gtk::MappedBytes;
+using windhover::gtk::read_into;
 using windhover::gtk::sealed_copy;
+using windhover::gtk::sealed_size;
 
 TEST(SharedBytes, ArriveWholeAtEverySize) {
     for (const std::size_t size :
@@ -27,26 +28,28 @@ TEST(SharedBytes, ArriveWholeAtEverySize) {
         // Sealed: the sender cannot write, grow or shrink it after sending.
         EXPECT_LT(::write(file->get(), "x", 1), 0) << size;
         EXPECT_NE(::ftruncate(file->get(), static_cast<off_t>(size + 1)), 0) << size;
-        auto mapped = MappedBytes::map(file->get(), size);
-        ASSERT_TRUE(mapped) << mapped.error();
-        EXPECT_TRUE(
-            std::equal(bytes.begin(), bytes.end(), mapped->bytes().begin(), mapped->bytes().end()));
+        const auto received = sealed_size(file->get(), size);
+        ASSERT_TRUE(received) << received.error();
+        ASSERT_EQ(*received, size);
+        std::vector<std::uint8_t> back(size);
+        ASSERT_TRUE(read_into(file->get(), back));
+        EXPECT_EQ(back, bytes);
     }
 }
 
 TEST(SharedBytes, RefusesAFileTooLargeOrNotSealed) {
     auto file = sealed_copy(std::vector<std::uint8_t>(100, 1));
     ASSERT_TRUE(file);
-    EXPECT_EQ(MappedBytes::map(file->get(), 99).error(), "too many bytes");
+    EXPECT_EQ(sealed_size(file->get(), 99).error(), "too many bytes");
 
     Descriptor open_file(::memfd_create("unsealed", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     ASSERT_EQ(::write(open_file.get(), "abc", 3), 3);
-    EXPECT_EQ(MappedBytes::map(open_file.get(), 100).error(), "the bytes are not sealed");
+    EXPECT_EQ(sealed_size(open_file.get(), 100).error(), "the bytes are not sealed");
 
     int pipe_ends[2];
     ASSERT_EQ(::pipe(pipe_ends), 0);
     Descriptor reading(pipe_ends[0]), writing(pipe_ends[1]);
-    EXPECT_EQ(MappedBytes::map(reading.get(), 100).error(), "the bytes are not a file");
+    EXPECT_EQ(sealed_size(reading.get(), 100).error(), "the bytes are not a file");
 }
 
 }  // namespace

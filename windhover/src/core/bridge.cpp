@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <thread>
 
 #include "core/bridge_protocol.hpp"
 #include "core/random_token.hpp"
@@ -41,17 +42,25 @@ class Dispatcher::Pending {
                            .bytes = {}};
             }
         }
+        // A main-thread command that answers while it runs is answered at once: posting to the
+        // loop it is already on would only add a turn of the loop to every round trip.
+        if (inline_thread_.load() == std::this_thread::get_id())
+            return dispatcher_.finish(page_, held, std::move(*answer), reply_);
         dispatcher_.on_main_(
             [&dispatcher = dispatcher_, page = page_, held, answer, reply = reply_] {
                 dispatcher.finish(page, held, std::move(*answer), reply);
             });
     }
 
+    // The thread running the handler on the event loop, while it runs there.
+    void running_on(std::thread::id thread) { inline_thread_.store(thread); }
+
   private:
     Dispatcher& dispatcher_;
     PageId page_;
     Reply reply_;
     std::atomic<bool> answered_{false};
+    std::atomic<std::thread::id> inline_thread_{};
 };
 
 Dispatcher::Dispatcher(const Authority& authority, FindCommand find, Executor on_main,
@@ -128,11 +137,12 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
             respond(std::unexpected(std::string("internal error")));
         }
     };
+    auto* answering = pending.get();
     pending.reset();  // the handler's respond is the only holder from here on
-    if (found.command->runs == Runs::on_worker)
-        on_worker_(std::move(task));
-    else
-        task();
+    if (found.command->runs == Runs::on_worker) return on_worker_(std::move(task));
+    answering->running_on(std::this_thread::get_id());
+    task();
+    answering->running_on({});  // `task` still holds the handler's respond, so `answering` lives
 }
 
 bool Dispatcher::reserve_bytes(PageId page, std::size_t size) {

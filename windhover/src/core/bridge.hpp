@@ -37,7 +37,8 @@ struct Answer {
 };
 
 // Delivers an answer to the page; called on the event loop, at most once per call, and only
-// while the calling page lives.
+// while the calling page lives: within dispatch when a main-thread command answers at once,
+// later otherwise.
 using Reply = std::function<void(Answer)>;
 
 // Where the registry finds a command: no service, a service without that command, or the command.
@@ -70,7 +71,7 @@ class Dispatcher {
     void page_ended(PageId page);
     [[nodiscard]] bool page_alive(PageId page) const;
 
-    // Call on the event loop. `reply` is called later, on the event loop.
+    // Call on the event loop; `reply` is called on it too.
     void dispatch(Incoming call, Reply reply);
 
   private:

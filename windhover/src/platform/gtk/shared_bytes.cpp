@@ -1,7 +1,7 @@
 #include "platform/gtk/shared_bytes.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/mman.h>  // memfd_create
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,24 +46,30 @@ std::expected<Descriptor, std::string> sealed_copy(std::span<const std::uint8_t>
     return file;
 }
 
-std::expected<MappedBytes, std::string> MappedBytes::map(int fd, std::size_t limit) {
+std::expected<std::size_t, std::string> sealed_size(int fd, std::size_t limit) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return std::unexpected(system_error("cannot read the bytes"));
     if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("the bytes are not a file"));
     const auto size = static_cast<std::size_t>(status.st_size);
     if (size > limit) return std::unexpected(std::string("too many bytes"));
-    // A file the sender could still shrink would fault the reader mid-copy.
     constexpr int needed = F_SEAL_SHRINK | F_SEAL_WRITE;
-    if ((::fcntl(fd, F_GET_SEALS) & needed) != needed)
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    if (seals < 0 || (seals & needed) != needed)
         return std::unexpected(std::string("the bytes are not sealed"));
-    if (size == 0) return MappedBytes(nullptr, 0);
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) return std::unexpected(system_error("cannot map the bytes"));
-    return MappedBytes(data, size);
+    return size;
 }
 
-MappedBytes::~MappedBytes() {
-    if (data_) ::munmap(data_, size_);
+std::expected<void, std::string> read_into(int fd, std::span<std::uint8_t> destination) {
+    std::size_t done = 0;
+    while (done < destination.size()) {
+        const auto n = ::pread(fd, destination.data() + done, destination.size() - done,
+                               static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(system_error("cannot read the bytes"));
+        if (n == 0) return std::unexpected(std::string("the bytes ended early"));
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
 }
 
 }  // namespace windhover::gtk

@@ -1,6 +1,6 @@
 #pragma once
 // Bytes handed between the shell and its web process as a file descriptor: a sealed memory file
-// that neither side can change once it is sent, mapped read-only by the side that receives it.
+// that neither side can change once it is sent, read by the receiver straight into its own memory.
 
 #include <sys/types.h>
 
@@ -33,23 +33,13 @@ class Descriptor {
 [[nodiscard]] std::expected<Descriptor, std::string> sealed_copy(
     std::span<const std::uint8_t> bytes);
 
-// A read-only view of a received descriptor's whole contents; refused past `limit` bytes.
-class MappedBytes {
-  public:
-    [[nodiscard]] static std::expected<MappedBytes, std::string> map(int fd, std::size_t limit);
-    MappedBytes(MappedBytes&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-    MappedBytes& operator=(MappedBytes&&) = delete;
-    MappedBytes(const MappedBytes&) = delete;
-    ~MappedBytes();
-    [[nodiscard]] std::span<const std::uint8_t> bytes() const {
-        return {static_cast<const std::uint8_t*>(data_), size_};
-    }
+// The size of a received sealed memory file; refused past `limit` bytes, or when it is not a
+// sealed file (a sender that could still shrink it would fault the reader mid-copy).
+[[nodiscard]] std::expected<std::size_t, std::string> sealed_size(int fd, std::size_t limit);
 
-  private:
-    MappedBytes(void* data, std::size_t size) : data_(data), size_(size) {}
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-};
+// Reads a received file from its start into `destination`, which is exactly its size: the one
+// copy from the kernel's pages into memory of the receiver's choosing.
+[[nodiscard]] std::expected<void, std::string> read_into(int fd,
+                                                         std::span<std::uint8_t> destination);
 
 }  // namespace windhover::gtk

@@ -103,9 +103,11 @@ void GtkRuntime::receive_call(WebWindow& window, WebKitUserMessage* message) {
     if (auto* fds = webkit_user_message_get_fd_list(message);
         fds && g_unix_fd_list_get_length(fds) > 0) {
         Descriptor file(g_unix_fd_list_get(fds, 0, nullptr));
-        auto mapped = MappedBytes::map(file.get(), messages::max_body_bytes);
-        if (!mapped) return answer_with(message, messages::error, text_parameter(mapped.error()));
-        body.assign(mapped->bytes().begin(), mapped->bytes().end());
+        auto size = sealed_size(file.get(), messages::max_body_bytes);
+        if (!size) return answer_with(message, messages::error, text_parameter(size.error()));
+        body.resize(*size);
+        if (auto read = read_into(file.get(), body); !read)
+            return answer_with(message, messages::error, text_parameter(read.error()));
     }
 
     const auto& url = window.committed_url;

@@ -88,16 +88,22 @@ struct Ticket {
     std::uint64_t call;
 };
 
-ValuePtr array_buffer_from(JSCContext* context, std::span<const std::uint8_t> bytes) {
-    // The engine wants array memory of its own: one copy, straight from the mapped file.
-    auto array =
-        ValuePtr::adopt(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
-    if (!array || !jsc_value_is_typed_array(array.get())) return {};  // the engine is out of memory
-    if (!bytes.empty()) {
+// The engine wants array memory of its own: the bytes are read from the file straight into it,
+// the one copy they take on this side.
+std::expected<ValuePtr, std::string> array_buffer_from(JSCContext* context, int fd) {
+    const auto size = sealed_size(fd, std::size_t{1} << 40);
+    if (!size) return std::unexpected(size.error());
+    auto array = ValuePtr::adopt(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, *size));
+    jsc_context_clear_exception(context);
+    if (!array || !jsc_value_is_typed_array(array.get()))
+        return std::unexpected(std::string("no memory for the bytes"));
+    if (*size > 0) {
         gsize length = 0;
-        auto* data = jsc_value_typed_array_get_data(array.get(), &length);
-        if (!data || length != bytes.size()) return {};
-        std::memcpy(data, bytes.data(), bytes.size());
+        auto* data =
+            static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(array.get(), &length));
+        if (!data || length != *size)
+            return std::unexpected(std::string("no memory for the bytes"));
+        if (auto read = read_into(fd, {data, *size}); !read) return std::unexpected(read.error());
     }
     return ValuePtr::adopt(jsc_value_typed_array_get_buffer(array.get()));
 }
@@ -137,12 +143,9 @@ void answer_arrived(GObject* source, GAsyncResult* result, std::unique_ptr<Ticke
     auto* fds = webkit_user_message_get_fd_list(reply.get());
     if (name == messages::bytes && fds && g_unix_fd_list_get_length(fds) == 1) {
         Descriptor file(g_unix_fd_list_get(fds, 0, nullptr));
-        auto mapped = MappedBytes::map(file.get(), std::size_t{1} << 40);
-        if (!mapped) return reject_with(context, reject, mapped.error());
-        auto buffer = array_buffer_from(context, mapped->bytes());
-        jsc_context_clear_exception(context);
-        if (!buffer) return reject_with(context, reject, "no memory for the bytes");
-        return settle(resolve, buffer.get());
+        auto buffer = array_buffer_from(context, file.get());
+        if (!buffer) return reject_with(context, reject, buffer.error());
+        return settle(resolve, buffer->get());
     }
     reject_with(context, reject, "the shell answered in a form this page does not know");
 }
