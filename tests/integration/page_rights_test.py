@@ -63,7 +63,11 @@ class PageRights(unittest.TestCase):
                 f.write(pattern(size))
         stderr_path = os.path.join(home, "stderr.txt")
         env = {**os.environ, "HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
-               "XDG_DOWNLOAD_DIR": os.path.join(home, "Downloads")}
+               "XDG_DOWNLOAD_DIR": os.path.join(home, "Downloads"),
+               # Under AddressSanitizer freed memory waits in a quarantine; the test asks whether
+               # the shell frees it, not when the sanitizer hands it back.
+               "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                      "quarantine_size_mb=0", "release_to_os_interval_ms=0"]))}
         try:
             with open(stderr_path, "wb") as stderr:
                 probe = subprocess.Popen(
