@@ -128,8 +128,15 @@
         expect((await outcome("plugin:fs|read_text_file_lines_next", { rid: bad })).error, `took ${bad}`);
     });
 
-    // The page goes; its readers must go with it.
+    await check("closes its own readers", async () => {
+      for (const id of ids.slice(16)) await invoke("plugin:resources|close", { rid: id });
+      await expectError("plugin:resources|close", { rid: ids[16] }, `no resource ${ids[16]}`);
+    });
+
+    // The page goes with 16 readers open and thousands of requests for more still on their way:
+    // none of them may outlive it.
     await mark("leaving", { stale: ids.slice(0, 16), fullFds: full.fds });
+    for (let i = 0; i < 5000; i++) openLines().catch(() => {});
     location.reload();
   }
 
