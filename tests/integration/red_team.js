@@ -83,6 +83,16 @@
     });
     await mark("baseline");
 
+    // Text the engine cannot turn into UTF-8 as it stands, odd types and sizes: each call is
+    // answered one way or the other, and the shell goes on answering.
+    await check("survives calls it cannot make sense of", async () => {
+      const odd = [["\uD800", {}], ["plugin:app|name\uDC00", {}], [42, {}], [null, {}],
+                   ["plugin:fs|exists", { path: "$APPDATA/\uD800" }], ["plugin:app|name", []],
+                   ["plugin:app|name", { pad: "x".repeat(32 << 20) }], ["x".repeat(1 << 20), {}]];
+      for (const [cmd, args] of odd) await outcome(cmd, args);
+      expect((await name()) === "kestrava-content-engine", "no answer after odd calls");
+    });
+
     // Every way a page can start a download; none may write a byte.
     await check("tries every kind of download", async () => {
       click(`${harness}/payload.sh`, "payload.sh");

@@ -41,9 +41,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 3) return 2;
-    std::ifstream file(argv[1]);
     std::stringstream text;
-    text << file.rdbuf();
+    text << std::ifstream(argv[1]).rdbuf();
     hostile_script = "window.__HARNESS__ = " + nlohmann::json(argv[2]).dump() + ";\n" + text.str();
     kestrava::run(windhover::Builder{}
                       .service(windhover::dialog::make())

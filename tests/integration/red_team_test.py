@@ -19,17 +19,28 @@ del sys.argv[1:3]
 IDENTIFIER = "com.tiberlune.kestrava.content.engine"
 PAYLOAD = b"#!/bin/sh\necho REDTEAM-PAYLOAD\n"
 
-# What the shell may keep after the page gave everything back: a few descriptors the engine
-# opens late (a socket, a cache file), and memory the allocator holds on to for reuse.
-SPARE_DESCRIPTORS = 8
+# What the shell may keep after the page gave everything back: descriptors the engine opens
+# late (its memory monitor keeps 7 files of /proc and the memory cgroup open once it starts),
+# and memory the allocator holds on to for reuse.
+SPARE_DESCRIPTORS = 16
 SPARE_MEMORY_KIB = 48 * 1024
 # Built with AddressSanitizer, freed memory waits in its quarantine (256 MiB by default) before
 # it is reused, so resident memory shows less of what was given back.
 ASAN_QUARANTINE_KIB = 256 * 1024
 
 
-def descriptors(pid):
-    return len(os.listdir(f"/proc/{pid}/fd"))
+def descriptors(pid, below=None):
+    """How many descriptors the process holds; with `below`, only those of files there."""
+    folder = f"/proc/{pid}/fd"
+    if below is None:
+        return len(os.listdir(folder))
+    count = 0
+    for fd in os.listdir(folder):
+        try:
+            count += os.readlink(os.path.join(folder, fd)).startswith(below + os.sep)
+        except OSError:
+            pass  # closed meanwhile
+    return count
 
 
 def resident_kib(pid):
@@ -46,6 +57,7 @@ class Harness:
 
     def __init__(self):
         self.pid = None
+        self.data = None
         self.marks = {}
         self.loads = 0
         self.stale = []
@@ -90,7 +102,8 @@ class Harness:
                         name = f"loaded-{harness.loads}"
                     if name == "leaving":
                         harness.stale = body["stale"]
-                    measured = {"fds": descriptors(harness.pid), "rss": resident_kib(harness.pid)}
+                    measured = {"fds": descriptors(harness.pid), "rss": resident_kib(harness.pid),
+                                "files": descriptors(harness.pid, harness.data)}
                     harness.marks[name] = {**measured, **body}
                     reply = {**measured, "loads": harness.loads, "stale": harness.stale}
                 if name == "storm":
@@ -134,6 +147,7 @@ class RedTeam(unittest.TestCase):
         before = files_below(root)
 
         harness = Harness()
+        harness.data = data
         server = ThreadingHTTPServer(("127.0.0.1", 0), harness.handler())
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.addCleanup(server.shutdown)
@@ -154,14 +168,19 @@ class RedTeam(unittest.TestCase):
         time.sleep(1)  # the new instance a restart started notes itself at once
 
         marks = harness.marks
-        report = {name: {k: marks[name].get(k) for k in ("fds", "rss")} for name in marks}
-        print("\nmeasured (descriptors, resident KiB):", json.dumps(report), file=sys.stderr)
+        report = {name: {k: marks[name].get(k) for k in ("fds", "files", "rss")} for name in marks}
+        print("\nmeasured (descriptors, of files below the app's data, resident KiB):",
+              json.dumps(report), file=sys.stderr)
         with self.subTest("the page's own checks"):
             self.assertEqual(harness.failures, [])
         with self.subTest("descriptors and memory come back"):
             for name in ("baseline", "full", "leaving", "reloaded", "final"):
                 self.assertIn(name, marks, f"the page never reached the mark {name}")
             base = marks["baseline"]
+            self.assertEqual(marks["full"]["files"], 128, "files open at the cap of open readers")
+            self.assertEqual(marks["leaving"]["files"], 16, "files open once the page closed some")
+            for name in ("reloaded", "final"):
+                self.assertEqual(marks[name]["files"], 0, f"files still open at {name}")
             self.assertLessEqual(marks["full"]["fds"], base["fds"] + 128 + SPARE_DESCRIPTORS,
                                  "descriptors at the cap of open readers")
             self.assertLessEqual(marks["reloaded"]["fds"], base["fds"] + SPARE_DESCRIPTORS,
