@@ -7,6 +7,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,8 +102,7 @@ ValuePtr array_buffer_from(JSCContext* context, std::span<const std::uint8_t> by
     return ValuePtr::adopt(jsc_value_typed_array_get_buffer(array.get()));
 }
 
-void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Ticket> ticket(static_cast<Ticket*>(data));
+void answer_arrived(GObject* source, GAsyncResult* result, std::unique_ptr<Ticket> ticket) {
     GError* error = nullptr;
     auto reply = GObjectPtr<WebKitUserMessage>::adopt(
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error));
@@ -145,6 +145,16 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
     reject_with(context, reject, "the shell answered in a form this page does not know");
 }
 
+void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Ticket> ticket(static_cast<Ticket*>(data));
+    try {
+        answer_arrived(source, result, std::move(ticket));
+    } catch (const std::exception&) {
+        // Out of memory while making the page's value: the promise stays unsettled, the web
+        // process lives on.
+    }
+}
+
 // The body of a call: nothing, an ArrayBuffer or a view of one. Its size is checked before a
 // byte of it leaves the engine.
 std::expected<std::optional<Descriptor>, std::string> body_of(JSCValue* body) {
@@ -170,8 +180,8 @@ std::expected<std::optional<Descriptor>, std::string> body_of(JSCValue* body) {
     return std::optional<Descriptor>(std::move(*file));
 }
 
-void send_call(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* resolve,
-               JSCValue* reject, gpointer data) {
+void send_call_unguarded(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* resolve,
+                         JSCValue* reject, gpointer data) {
     auto& binding = *static_cast<Binding*>(data);
     auto* context = jsc_value_get_context(resolve);
     const auto rejecting = ValuePtr::share(reject);
@@ -198,6 +208,17 @@ void send_call(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* reso
     document->waiting.emplace(id, Document::Waiting{ValuePtr::share(resolve), rejecting});
     webkit_web_page_send_message_to_view(binding.page->page, message, nullptr, &on_answer,
                                          new Ticket{document, id});
+}
+
+// Called from page script through the engine's C frames: nothing may be thrown across them.
+void send_call(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* resolve,
+               JSCValue* reject, gpointer data) {
+    try {
+        send_call_unguarded(command, args, body, resolve, reject, data);
+    } catch (const std::exception& error) {
+        reject_with(jsc_value_get_context(reject), ValuePtr::share(reject),
+                    std::string("internal error: ") + error.what());
+    }
 }
 
 JSCValue* register_callback(JSCValue* function, gpointer data) {
@@ -232,10 +253,8 @@ ValuePtr native(JSCContext* context, const char* name, GCallback callback, Page&
 
 // A new global object in a page's top frame: a new load. Only the app's own content gets the
 // bridge, with a key of its own that the shell learns before any call can come.
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame,
-                              gpointer data) {
+void install(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame, Page& page) {
     if (!webkit_frame_is_main_frame(frame)) return;
-    auto& page = *static_cast<Page*>(data);
     if (page.page != web_page) return;
     page.current.reset();
     page.top_context =
@@ -254,7 +273,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page,
         webkit_user_message_new(messages::page, g_variant_new("(s)", document->key.c_str()));
     webkit_web_page_send_message_to_view(web_page, announce, nullptr, nullptr, nullptr);
 
-    auto install = ValuePtr::adopt(jsc_context_evaluate(
+    auto surface = ValuePtr::adopt(jsc_context_evaluate(
         context, surface_script.data(), static_cast<gssize>(surface_script.size())));
     auto send =
         native(context, "send", G_CALLBACK(&send_call), page, document, G_TYPE_NONE,
@@ -266,9 +285,19 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page,
     auto limit = ValuePtr::adopt(
         jsc_value_new_number(context, static_cast<double>(messages::max_args_bytes)));
     auto done = ValuePtr::adopt(jsc_value_function_call(
-        install.get(), JSC_TYPE_VALUE, send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
+        surface.get(), JSC_TYPE_VALUE, send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
         uncallback.get(), JSC_TYPE_VALUE, limit.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame,
+                              gpointer data) {
+    auto& page = *static_cast<Page*>(data);
+    try {
+        install(world, web_page, frame, page);
+    } catch (const std::exception&) {
+        page.current.reset();  // no bridge for this load; the shell refuses whatever comes
+    }
 }
 
 // Runs a callback the page registered; only in the load it was registered in.
