@@ -150,14 +150,20 @@ class RedTeam(unittest.TestCase):
         harness.data = data
         server = ThreadingHTTPServer(("127.0.0.1", 0), harness.handler())
         threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
         address = f"http://127.0.0.1:{server.server_address[1]}"
 
         env = {**os.environ, "HOME": home, "XDG_CONFIG_HOME": config, "XDG_DATA_HOME": data_home,
                "XDG_CACHE_HOME": cache, "KESTRAVA_PROBE_STARTS": starts}
-        probe = subprocess.Popen([PROBE, os.path.join(HERE, "red_team.js"), address], env=env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                 stdin=subprocess.DEVNULL)
+        # The shell's and the engine's complaints, kept for a failure's message; a file, as the
+        # engine's processes would hold a pipe open.
+        complaints = os.path.join(os.path.dirname(root), os.path.basename(root) + ".stderr")
+        self.addCleanup(lambda: os.path.exists(complaints) and os.remove(complaints))
+        with open(complaints, "w") as stderr:
+            probe = subprocess.Popen([PROBE, os.path.join(HERE, "red_team.js"), address],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=stderr,
+                                     stdin=subprocess.DEVNULL)
         harness.pid = probe.pid
         try:
             status = probe.wait(timeout=180)
@@ -171,6 +177,9 @@ class RedTeam(unittest.TestCase):
         report = {name: {k: marks[name].get(k) for k in ("fds", "files", "rss")} for name in marks}
         print("\nmeasured (descriptors, of files below the app's data, resident KiB):",
               json.dumps(report), file=sys.stderr)
+        with open(complaints, errors="replace") as f:
+            print("the shell's standard error, last lines:\n" + "".join(f.readlines()[-30:]),
+                  file=sys.stderr)
         with self.subTest("the page's own checks"):
             self.assertEqual(harness.failures, [])
         with self.subTest("descriptors and memory come back"):
