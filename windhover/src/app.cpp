@@ -20,11 +20,11 @@ struct MediaType {
 };
 
 constexpr MediaType media_types[] = {
-    {".html", "text/html"},        {".htm", "text/html"},        {".js", "text/javascript"},
-    {".mjs", "text/javascript"},   {".css", "text/css"},         {".json", "application/json"},
-    {".svg", "image/svg+xml"},     {".png", "image/png"},        {".jpg", "image/jpeg"},
-    {".jpeg", "image/jpeg"},       {".gif", "image/gif"},        {".webp", "image/webp"},
-    {".ico", "image/x-icon"},      {".woff2", "font/woff2"},     {".woff", "font/woff"},
+    {".html", "text/html"},        {".htm", "text/html"},    {".js", "text/javascript"},
+    {".mjs", "text/javascript"},   {".css", "text/css"},     {".json", "application/json"},
+    {".svg", "image/svg+xml"},     {".png", "image/png"},    {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},       {".gif", "image/gif"},    {".webp", "image/webp"},
+    {".ico", "image/x-icon"},      {".woff2", "font/woff2"}, {".woff", "font/woff"},
     {".wasm", "application/wasm"}, {".txt", "text/plain"},
 };
 
@@ -34,7 +34,11 @@ std::string_view media_type(std::string_view key) {
     return "application/octet-stream";
 }
 
-SchemeResponse not_found() { return {.status = 404, .content_type = "text/plain", .body = {'n', 'o', 't', ' ', 'f', 'o', 'u', 'n', 'd'}}; }
+SchemeResponse not_found() {
+    return {.status = 404,
+            .content_type = "text/plain",
+            .body = {'n', 'o', 't', ' ', 'f', 'o', 'u', 'n', 'd'}};
+}
 
 }  // namespace
 
@@ -59,7 +63,8 @@ std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service
     for (const auto& window : context_.config.app.windows) {
         if (!window.create) continue;
         if (auto created = runtime_->create_window(window, page); !created)
-            return std::unexpected("window \"" + std::string(window.label) + "\": " + created.error());
+            return std::unexpected("window \"" + std::string(window.label) +
+                                   "\": " + created.error());
     }
     return {};
 }
@@ -71,7 +76,8 @@ std::expected<void, std::string> App::add(std::unique_ptr<Service> service) {
     std::optional<nlohmann::json> settings;
     if (const auto text = context_.config.settings_of(name)) {
         auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded()) return std::unexpected("service " + name + ": its settings are not valid JSON");
+        if (parsed.is_discarded())
+            return std::unexpected("service " + name + ": its settings are not valid JSON");
         settings = std::move(parsed);
     }
     if (auto initialised = service->initialise(*this, settings); !initialised)
@@ -93,10 +99,16 @@ std::string App::page_script() const {
         script += "\n;";
         script += own;
     }
+    // Last of the shell's scripts and before the page's own: nothing the page runs can then
+    // add to or change what every object inherits.
+    if (context_.config.app.security.freeze_prototype)
+        script += "\n;Object.freeze(Object.prototype);";
     return script;
 }
 
-int App::run() { return runtime_->run(); }
+int App::run() {
+    return runtime_->run();
+}
 
 std::expected<std::filesystem::path, std::string> App::directory(BaseDirectory which) const {
     return runtime_->directory(which);
@@ -135,7 +147,8 @@ void App::dispatch(IncomingMessage&& message) {
     // Without this run's key the caller is not the shell's own start-up script in the app's
     // own page, whatever it claims.
     if (!tokens_equal(request->key, bridge_key_))
-        return message.reply(bridge::encode_error("Command " + request->command + " not allowed by ACL"));
+        return message.reply(
+            bridge::encode_error("Command " + request->command + " not allowed by ACL"));
 
     auto grants = context_.capabilities.authorize_call(request->command, caller);
     if (!grants) return message.reply(bridge::encode_error(grants.error()));
@@ -144,11 +157,13 @@ void App::dispatch(IncomingMessage&& message) {
     if (!name) return message.reply(bridge::encode_error(name.error()));
     const auto service = by_name_.find(std::string(name->service));
     if (service == by_name_.end())
-        return message.reply(bridge::encode_error("plugin " + std::string(name->service) + " not found"));
+        return message.reply(
+            bridge::encode_error("plugin " + std::string(name->service) + " not found"));
     auto& entry = services_[service->second];
     const auto command = entry.commands.find(std::string(name->command));
     if (command == entry.commands.end())
-        return message.reply(bridge::encode_error("Command " + std::string(name->command) + " not found"));
+        return message.reply(
+            bridge::encode_error("Command " + std::string(name->command) + " not found"));
 
     Call call{.service = std::string(name->service),
               .command = std::string(name->command),
@@ -165,8 +180,10 @@ void App::dispatch(IncomingMessage&& message) {
             respond(std::unexpected(std::string("internal error: ") + error.what()));
         }
     };
-    if (command->second.runs == Runs::on_worker) workers_.submit(std::move(task));
-    else task();
+    if (command->second.runs == Runs::on_worker)
+        workers_.submit(std::move(task));
+    else
+        task();
 }
 
 Respond App::responder(std::function<void(std::string)> reply, std::string webview) {
@@ -199,7 +216,10 @@ SchemeResponse App::on_scheme_request(const SchemeRequest& request) {
     if (request.method != "GET") return not_found();
     auto body = context_.assets.get(request.path);
     if (!body) return not_found();
-    return {.status = 200, .content_type = std::string(media_type(request.path)), .body = std::move(*body)};
+    return {.status = 200,
+            .content_type = std::string(media_type(request.path)),
+            .body = std::move(*body),
+            .headers = context_.config.app.security.headers};
 }
 
 // A byte reply is handed out once, and only to the web view whose call produced it.
@@ -207,7 +227,9 @@ SchemeResponse App::redeem(std::string_view token, const std::string& webview) {
     std::scoped_lock lock(byte_replies_mutex_);
     const auto it = byte_replies_.find(token);
     if (it == byte_replies_.end() || it->second.webview != webview) return not_found();
-    SchemeResponse response{.status = 200, .content_type = "application/octet-stream", .body = std::move(it->second.bytes)};
+    SchemeResponse response{.status = 200,
+                            .content_type = "application/octet-stream",
+                            .body = std::move(it->second.bytes)};
     byte_replies_.erase(it);
     return response;
 }

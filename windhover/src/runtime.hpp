@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,11 +42,12 @@ struct SchemeResponse {
     int status = 200;
     std::string content_type;
     std::vector<std::uint8_t> body;
+    std::span<const HttpHeader> headers{};  // added to the response; borrowed from the context
 };
 
 // What the runtime reports to the application.
 class RuntimeEvents {
-public:
+  public:
     virtual ~RuntimeEvents() = default;
     virtual void on_message(IncomingMessage message) = 0;
     virtual SchemeResponse on_scheme_request(const SchemeRequest& request) = 0;
@@ -77,7 +79,7 @@ struct WindowState {
 enum class WindowAction { close, toggle_maximize };
 
 class Runtime {
-public:
+  public:
     // Creates the event loop on the calling thread, which must be the process's main thread.
     [[nodiscard]] static std::expected<std::unique_ptr<Runtime>, std::string> create(
         RuntimeEvents& events, std::string_view identifier);
@@ -85,8 +87,8 @@ public:
     virtual ~Runtime() = default;
 
     virtual void set_default_icon(const Icon& icon) = 0;
-    [[nodiscard]] virtual std::expected<void, std::string> create_window(
-        const WindowConfig& window, const PageSetup& page) = 0;
+    [[nodiscard]] virtual std::expected<void, std::string> create_window(const WindowConfig& window,
+                                                                         const PageSetup& page) = 0;
 
     // Runs the loop until the last window is gone (status 0) or quit() is called.
     [[nodiscard]] virtual int run() = 0;

@@ -6,8 +6,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-
-void free_body(gpointer data) { std::unique_ptr<Bytes>(static_cast<Bytes*>(data)).reset(); }
+void free_body(gpointer data) {
+    std::unique_ptr<Bytes>(static_cast<Bytes*>(data)).reset();
+}
 
 }  // namespace
 
@@ -33,8 +34,17 @@ void GtkRuntime::scheme_request(WebKitURISchemeRequest* request) {
     g_object_set_data_full(G_OBJECT(stream.get()), "windhover-body", body.release(), &free_body);
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                          nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
+    if (!answer.headers.empty()) {
+        auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        for (const auto& header : answer.headers)
+            soup_message_headers_append(headers, std::string(header.name).c_str(),
+                                        std::string(header.value).c_str());
+        // The response takes the headers over.
+        webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    }
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
