@@ -26,7 +26,8 @@ std::optional<ResourceId> resource_id(const nlohmann::json& value) {
 Result open_lines(Host& host, const Call& call) {
     auto file = open_readable(host, call);
     if (!file) return std::unexpected(std::move(file.error()));
-    auto reader = std::make_shared<LineReader>(std::move(file->file), std::move(file->shown));
+    auto reader =
+        std::make_shared<LineReader>(std::move(file->file), std::move(file->shown), line_limit);
     auto id = host.resources().add(call.caller.page, std::move(reader));
     if (!id) return std::unexpected(std::move(id.error()));
     return nlohmann::json(*id);

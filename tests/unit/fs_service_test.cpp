@@ -5,6 +5,7 @@
 
 #include "context.hpp"
 #include "fs/fs.hpp"
+#include "fs/readable_file.hpp"
 #include "service_test_host.hpp"
 
 namespace {
@@ -324,6 +325,58 @@ TEST_F(FsService, ALinkInsideTheScopeLeadsNowhere) {
     EXPECT_FALSE(
         invoke("mkdir", {{"path", "$APPDATA/out/made"}, {"options", {{"recursive", true}}}}));
     EXPECT_FALSE(stdfs::exists(host.root() / "outside/made"));
+}
+
+// Another program (page script cannot) may give a file in the web view's denied data a second
+// name inside the allowed folders. An open file does not tell where its other names lie, so
+// while the scope denies some folders a file with several names is not read at all.
+TEST_F(FsService, AFileWithSeveralHardLinksIsNotRead) {
+    stdfs::create_directories(local / "webview/data");
+    write(local / "webview/data/cookies", "secret");
+    stdfs::create_hard_link(local / "webview/data/cookies", data / "cookies");
+    write(data / "a", "mine");
+    stdfs::create_hard_link(data / "a", data / "b");  // both names allowed: refused all the same
+    write(data / "single", "line\n");
+
+    for (const auto* command : {"read_file", "read_text_file", "read_text_file_lines"}) {
+        for (const auto* path : {"$APPDATA/cookies", "$APPDATA/b"}) {
+            const auto result = fs(command, path);
+            ASSERT_FALSE(result) << command << " " << path;
+            EXPECT_EQ(result.error(), "failed to read " + std::string(path) +
+                                          ": the file has 2 hard links, and another of its "
+                                          "names may lie in a denied folder");
+        }
+        EXPECT_TRUE(fs(command, "$APPDATA/single")) << command;
+    }
+    stdfs::remove(data / "a");  // one name left: an ordinary file again
+    EXPECT_EQ(json(fs("read_text_file", "$APPDATA/b")), "mine");
+}
+
+// Sparse files: the size is real, the disk holds nothing, and a read that began would take
+// all of it into memory.
+TEST_F(FsService, AFileAboveTheReadLimitIsRefusedBeforeAnyByteIsRead) {
+    for (const std::uint64_t size :
+         {windhover::fs::read_limit + 1, std::uint64_t{1} << 32, (std::uint64_t{1} << 32) + 1}) {
+        stdfs::resize_file((write(data / "huge", ""), data / "huge"), size);
+        for (const auto* command : {"read_file", "read_text_file"}) {
+            const auto result = fs(command, "$APPDATA/huge");
+            ASSERT_FALSE(result) << command << " " << size;
+            EXPECT_EQ(result.error(),
+                      "failed to read $APPDATA/huge: larger than the 268435456 "
+                      "bytes one read takes");
+        }
+    }
+    // A line reader takes large files a line at a time, each line held to a limit of its own.
+    write(data / "huge", "first\n");
+    stdfs::resize_file(data / "huge", windhover::fs::read_limit * 2);
+    const auto rid = fs("read_text_file_lines", "$APPDATA/huge");
+    ASSERT_TRUE(rid) << rid.error();
+    EXPECT_EQ(json(invoke("read_text_file_lines_next", {{"rid", json(rid)}}))["line"], "first");
+    const auto second = invoke("read_text_file_lines_next", {{"rid", json(rid)}});
+    ASSERT_FALSE(second);
+    EXPECT_EQ(
+        second.error(),
+        "failed to read $APPDATA/huge: line 2 is longer than the 1048576 bytes one read takes");
 }
 
 TEST_F(FsService, OperatingSystemErrorsSayWhatFailed) {
