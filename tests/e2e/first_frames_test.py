@@ -30,10 +30,14 @@ class FirstFrames(unittest.TestCase):
         self.assertGreater(len(before_paint), 0, "no frame was caught before the page painted")
         for ms, white, plain, _, _ in frames:
             self.assertLess(white, 0.01, f"a white frame {ms:.0f} ms after the window mapped")
+        ms, _, plain, _, commonest = frames[0]
+        self.assertGreater(plain, 0.99, f"the first frame ({ms:.0f} ms after mapping) showed "
+                                        f"{plain:.0%} of the page's background, mostly #{commonest}")
+        # Until the page has painted, its background is what the window shows; the page may
+        # already be part drawn over it.
         for ms, white, plain, _, commonest in before_paint:
-            self.assertGreater(plain, 0.9, f"{ms:.0f} ms after mapping the window showed "
-                                           f"{plain:.0%} of the page's background, mostly #{commonest}")
-
+            self.assertEqual(commonest, BACKGROUND, f"{ms:.0f} ms after mapping the window "
+                                                    f"showed mostly #{commonest}")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

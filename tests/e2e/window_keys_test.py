@@ -96,9 +96,15 @@ class WindowKeys(unittest.TestCase):
         self.assertTrue(desktop.wait_for(lambda: self.band(0) == GREEN, timeout=60))
         self.assertEqual(self.band(3), RED)
         self.assertTrue(desktop.activate(self.main))
-        desktop.press("ctrl+plus")
+        # A click makes sure the keyboard is this window's, whatever the window manager did.
+        g = desktop.geometry(self.main)
+        desktop.click(g["x"] + g["width"] // 2, g["y"] + g["height"] // 2)
+        focus = desktop.run("xdotool", "getwindowfocus").strip()
+        # "=" is on the plain keyboard map; xdotool would map a spare key to "+" for the press,
+        # which races with the client reading the new map.
+        desktop.press("ctrl+equal")
         self.assertTrue(desktop.wait_for(lambda: self.band(3) == GREEN, timeout=10),
-                        "Ctrl and + did not zoom the page in")
+                        f"Ctrl and = did not zoom the page in (focus {focus}, main {self.main})")
 
 
 if __name__ == "__main__":

@@ -88,13 +88,16 @@ void paint_background(GtkWindow* window, const WindowConfig& config) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// Ctrl with +, - or 0 zooms the page in, out or back, as a browser does.
-gboolean on_zoom_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+// Ctrl with +, - or 0 zooms the page in, out or back, as a browser does: taken at the window,
+// before the widget that has the focus sees the key.
+gboolean on_zoom_key(GtkWidget* window, GdkEventKey* event, gpointer) {
+    auto* child = gtk_bin_get_child(GTK_BIN(window));
+    if (!WEBKIT_IS_WEB_VIEW(child)) return FALSE;
     // Shift may be down too: on many layouts "+" is a shifted key.
     const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     if (!(modifiers & GDK_CONTROL_MASK) || (modifiers & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK)))
         return FALSE;
-    auto* view = WEBKIT_WEB_VIEW(widget);
+    auto* view = WEBKIT_WEB_VIEW(child);
     const double level = webkit_web_view_get_zoom_level(view);
     constexpr double step = 1.1, smallest = 0.25, largest = 5.0;
     switch (event->keyval) {
@@ -170,6 +173,8 @@ void apply_window_settings(GtkWindow* window, const WindowConfig& config) {
     if (const int functions = functions_of(config); functions != every_function)
         g_signal_connect_after(window, "realize", G_CALLBACK(on_realize),
                                GINT_TO_POINTER(functions));
+    if (config.zoom_hotkeys_enabled)
+        g_signal_connect(window, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
     gtk_window_set_decorated(window, config.decorations);
     gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
     gtk_window_set_keep_above(window, config.always_on_top);
@@ -197,8 +202,6 @@ void apply_view_settings(WebKitWebView* view, const WindowConfig& config) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
     }
-    if (config.zoom_hotkeys_enabled)
-        g_signal_connect(view, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
     // WebKit takes drops from other programs for the page; without them the view is no target.
     if (!config.drag_drop_enabled) gtk_drag_dest_unset(GTK_WIDGET(view));
 }
