@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils openbox wmctrl imagemagick python3
   chromium
+  dpkg-dev rpm lintian desktop-file-utils appstream file nsis
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 lld wine wine64 icoutils
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

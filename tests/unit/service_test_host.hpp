@@ -1,6 +1,7 @@
 #pragma once
 // A Host for service tests: the app's own directories in a fresh temporary folder (removed
-// afterwards), a real resource table, and exit/restart requests recorded instead of acted on.
+// afterwards), a real resource table, and requests to exit or to start a new instance
+// recorded instead of acted on.
 
 #include <stdlib.h>
 
@@ -89,10 +90,17 @@ class TestHost final : public Host {
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
     void post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
     void exit(int code) override { exits_.push_back(code); }
-    void restart() override { ++restarts_; }
+    [[nodiscard]] std::expected<void, std::string> start_instance() override {
+        ++instance_starts_;
+        if (instance_failures_ == 0) return {};
+        --instance_failures_;
+        return std::unexpected(std::string("no room for another"));
+    }
+    // The next `count` instances fail to start.
+    void fail_instances(int count) { instance_failures_ = count; }
 
     [[nodiscard]] const std::vector<int>& exits() const { return exits_; }
-    [[nodiscard]] int restarts() const { return restarts_; }
+    [[nodiscard]] int instance_starts() const { return instance_starts_; }
 
   private:
     TemporaryFolder folder_;
@@ -102,12 +110,13 @@ class TestHost final : public Host {
     DecliningDialogs dialogs_;
     std::vector<std::function<void()>> posted_;
     std::vector<int> exits_;
-    int restarts_ = 0;
+    int instance_starts_ = 0;
+    int instance_failures_ = 0;
 };
 
 // Runs one command of `service` as the bridge would and hands back its answer.
 inline Result call(Service& service, std::string_view command, nlohmann::json args,
-                   std::vector<const Grant*> grants = {}) {
+                   std::vector<const Grant*> grants = {}, PageId page = 0) {
     for (auto& entry : service.commands()) {
         if (entry.name != command) continue;
         std::optional<Result> answer;
@@ -115,7 +124,7 @@ inline Result call(Service& service, std::string_view command, nlohmann::json ar
                            std::string(command),
                            std::move(args),
                            {},
-                           Caller{"main", "main", Origin::local, "app://localhost/"},
+                           Caller{"main", "main", Origin::local, "app://localhost/", page},
                            std::move(grants)},
                       [&](Result result) { answer = std::move(result); });
         if (!answer) return std::unexpected(std::string("no answer"));

@@ -106,12 +106,10 @@ void App::exit(int code) {
     runtime_->post([this, code] { runtime_->quit(code); });
 }
 
-void App::restart() {
-    runtime_->post([this] {
-        // The new instance starts before this one ends, so a failure to start leaves the user
-        // with the running one rather than with nothing.
-        if (relaunch_self()) runtime_->quit(0);
-    });
+std::expected<void, std::string> App::start_instance() {
+    if (!relaunch_self())
+        return std::unexpected(std::string("the new instance could not be started"));
+    return {};
 }
 
 void App::on_message(IncomingMessage message) {

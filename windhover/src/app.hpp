@@ -32,7 +32,7 @@ public:
     [[nodiscard]] Dialogs& dialogs() override { return runtime_->dialogs(); }
     void post(std::function<void()> task) override { runtime_->post(std::move(task)); }
     void exit(int code) override;
-    void restart() override;
+    [[nodiscard]] std::expected<void, std::string> start_instance() override;
 
     [[nodiscard]] Runtime& runtime() { return *runtime_; }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "windhover/glob.hpp"
+#include "windhover/page.hpp"
 
 namespace windhover {
 
@@ -27,6 +28,7 @@ struct Caller {
     std::string webview{};  // label of the calling web view
     Origin origin = Origin::local;
     std::string url{};  // the calling frame's address
+    PageId page = 0;
 };
 
 struct Grant {

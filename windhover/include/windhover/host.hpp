@@ -32,8 +32,8 @@ public:
 
     // Ends the event loop, and the process, with `code`.
     virtual void exit(int code) = 0;
-    // Ends this instance and starts the program anew.
-    virtual void restart() = 0;
+    // Starts a new instance of the program beside this one; an error when it cannot be started.
+    [[nodiscard]] virtual std::expected<void, std::string> start_instance() = 0;
 };
 
 }  // namespace windhover
