@@ -27,6 +27,9 @@ else
   failed=1
 fi
 
+step "Windows executable: cross build, its header and resources, tests under wine"
+bash tools/test-windows.sh || failed=1
+
 step "HUD page in headless Chromium"
 (cd tests/page && npm test) || failed=1
 

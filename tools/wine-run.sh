@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine in a fixed prefix, made once (about 13 s) and then reused.
 # Usage: wine-run.sh PREFIX PROGRAM.exe [ARGS...]
-# The wine server is started here, detached from our output, so that a test runner reading
-# the program's output through a pipe is not held open by it; stop it with
-# `WINEPREFIX=PREFIX wineserver -k` when done.
+# Stop the prefix's wine server with `WINEPREFIX=PREFIX wineserver -k` when done.
 set -euo pipefail
 export WINEPREFIX=$(realpath -m "$1")  # wine takes only an absolute prefix
 shift
@@ -21,4 +19,15 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   fi
 ) 9>"$WINEPREFIX.lock"
 wineserver -p60 </dev/null >/dev/null 2>&1 || true
-exec wine "$@"
+
+# Wine starts helper processes of its own (services, device drivers) from whichever program
+# comes first, and they inherit its standard streams: a pipe handed to them would stay open
+# after the program ends. The program writes to files here instead, passed on once it ends.
+output=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+wine "$@" </dev/null >"$output" 2>"$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+exit "$status"
