@@ -27,7 +27,7 @@ Result open_lines(Host& host, const Call& call) {
     auto file = open_readable(host, call);
     if (!file) return std::unexpected(std::move(file.error()));
     auto reader =
-        std::make_shared<LineReader>(std::move(file->file), std::move(file->shown), read_limit);
+        std::make_shared<LineReader>(std::move(file->file), std::move(file->shown), line_limit);
     auto id = host.resources().add(call.caller.page, std::move(reader));
     if (!id) return std::unexpected(std::move(id.error()));
     return nlohmann::json(*id);

@@ -1,6 +1,7 @@
 #pragma once
 // A regular file opened for reading on behalf of a call, after the path check.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -12,12 +13,16 @@
 
 namespace windhover::fs {
 
-// The most one read hands page script at once: a whole file, or one line of a line reader.
-// The bytes are held in the shell and again in the page (and as text, escaped once more for
-// the bridge), so the limit is what a desktop can hold twice without strain and the page
-// receives in about a second over the bridge; well below the largest ArrayBuffer the web
-// engine takes. Larger text is read a line at a time.
+// The most a whole-file read hands page script at once. The bytes are held in the shell and
+// again in the page (text escaped once more for the bridge), so the limit is what a desktop
+// holds twice without strain and the page receives in about a second over the bridge; well
+// below the largest ArrayBuffer the web engine takes. Larger text is read a line at a time.
 inline constexpr std::uint64_t read_limit = std::uint64_t{256} << 20;
+
+// The longest line a line reader hands out. A reader keeps its line in memory between calls
+// and a page may hold many readers at once (up to its resource cap), so this is what keeps
+// all of them together within a bounded, modest amount of memory.
+inline constexpr std::size_t line_limit = std::size_t{1} << 20;
 
 struct ReadableFile {
     Fd file;

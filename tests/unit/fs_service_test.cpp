@@ -366,12 +366,17 @@ TEST_F(FsService, AFileAboveTheReadLimitIsRefusedBeforeAnyByteIsRead) {
                       "bytes one read takes");
         }
     }
-    // A line reader takes large files a line at a time; only a line is held to the limit.
+    // A line reader takes large files a line at a time, each line held to a limit of its own.
     write(data / "huge", "first\n");
     stdfs::resize_file(data / "huge", windhover::fs::read_limit * 2);
     const auto rid = fs("read_text_file_lines", "$APPDATA/huge");
     ASSERT_TRUE(rid) << rid.error();
     EXPECT_EQ(json(invoke("read_text_file_lines_next", {{"rid", json(rid)}}))["line"], "first");
+    const auto second = invoke("read_text_file_lines_next", {{"rid", json(rid)}});
+    ASSERT_FALSE(second);
+    EXPECT_EQ(
+        second.error(),
+        "failed to read $APPDATA/huge: line 2 is longer than the 1048576 bytes one read takes");
 }
 
 TEST_F(FsService, OperatingSystemErrorsSayWhatFailed) {

@@ -133,6 +133,16 @@ TEST(ResourceTable, DroppingAPageFreesEverythingItHeldAndNothingElse) {
     table.drop_page(gone);  // twice, or a page that never held anything: nothing happens
     table.drop_page(99);
     EXPECT_EQ(table.count(staying), 1u);
+
+    // A call the page made just before it went may still finish afterwards: what it opens is
+    // not kept for a page that will never close it.
+    auto late = std::make_shared<Reader>();
+    const std::weak_ptr<Reader> late_alive = late;
+    const auto refused = table.add(gone, std::move(late));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the page has gone");
+    EXPECT_TRUE(late_alive.expired());
+    EXPECT_EQ(table.count(gone), 0u);
 }
 
 }  // namespace

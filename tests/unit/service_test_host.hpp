@@ -98,6 +98,24 @@ class TestHost final : public Host {
     }
     // The next `count` instances fail to start.
     void fail_instances(int count) { instance_failures_ = count; }
+    bool call_back(PageId page, std::uint64_t callback, nlohmann::json payload) override {
+        callbacks_.push_back({page, callback, std::move(payload)});
+        return true;
+    }
+    void on_page_end(std::function<void(PageId)> listener) override {
+        page_end_listeners_.push_back(std::move(listener));
+    }
+    // What a real shell does when a page goes away.
+    void end_page(PageId page) const {
+        for (const auto& listener : page_end_listeners_) listener(page);
+    }
+
+    struct CallBack {
+        PageId page;
+        std::uint64_t callback;
+        nlohmann::json payload;
+    };
+    [[nodiscard]] const std::vector<CallBack>& callbacks() const { return callbacks_; }
 
     [[nodiscard]] const std::vector<int>& exits() const { return exits_; }
     [[nodiscard]] int instance_starts() const { return instance_starts_; }
@@ -112,6 +130,8 @@ class TestHost final : public Host {
     std::vector<int> exits_;
     int instance_starts_ = 0;
     int instance_failures_ = 0;
+    std::vector<CallBack> callbacks_;
+    std::vector<std::function<void(PageId)>> page_end_listeners_;
 };
 
 // Runs one command of `service` as the bridge would and hands back its answer.

@@ -28,7 +28,7 @@ struct Caller {
     std::string webview{};  // label of the calling web view
     Origin origin = Origin::local;
     std::string url{};  // the calling frame's address
-    PageId page = 0;
+    PageId page = no_page;  // the page load the call came from
 };
 
 struct Grant {

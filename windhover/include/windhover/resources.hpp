@@ -13,6 +13,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "windhover/page.hpp"
 
@@ -34,7 +35,8 @@ class ResourceTable {
         : per_page_limit_(per_page_limit) {}
 
     // Keeps `resource` for `page` under a fresh id; "too many open resources" when the page
-    // holds its limit already.
+    // holds its limit already, and an error for a page that has gone (a call it made just
+    // before it went may still be running).
     template <class T>
     [[nodiscard]] std::expected<ResourceId, std::string> add(PageId page,
                                                              std::shared_ptr<T> resource) {
@@ -50,7 +52,7 @@ class ResourceTable {
 
     // Forgets `id` of `page`; false when the page holds no such id.
     bool close(PageId page, ResourceId id);
-    // Forgets everything `page` holds.
+    // Forgets everything `page` holds, for good: the page has gone.
     void drop_page(PageId page);
 
     [[nodiscard]] std::size_t count(PageId page) const;
@@ -71,6 +73,7 @@ class ResourceTable {
     std::size_t per_page_limit_;
     mutable std::mutex mutex_;
     std::unordered_map<PageId, Page> pages_;
+    std::unordered_set<PageId> gone_;  // a few bytes per page load in a run
 };
 
 }  // namespace windhover

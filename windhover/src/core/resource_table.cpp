@@ -26,6 +26,7 @@ std::expected<ResourceId, std::string> ResourceTable::insert(PageId page,
                                                              std::shared_ptr<void> object,
                                                              std::type_index type) {
     std::scoped_lock lock(mutex_);
+    if (gone_.contains(page)) return std::unexpected(std::string("the page has gone"));
     auto& items = pages_[page];
     if (items.size() >= per_page_limit_) {
         if (items.empty()) pages_.erase(page);
@@ -69,6 +70,7 @@ bool ResourceTable::close(PageId page, ResourceId id) {
 void ResourceTable::drop_page(PageId page) {
     Page dropped;  // let go of after the lock
     std::scoped_lock lock(mutex_);
+    if (page != 0) gone_.insert(page);  // 0 is no page at all; it never goes
     const auto items = pages_.find(page);
     if (items == pages_.end()) return;
     dropped = std::move(items->second);

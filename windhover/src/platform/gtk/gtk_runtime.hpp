@@ -27,12 +27,14 @@ struct WebWindow {
     GtkWidget* window = nullptr;        // owned by GTK's toplevel list
     GtkWidget* view = nullptr;          // owned by the window
     GObjectPtr<WebKitUserContentManager> content;
-    gulong message_handler = 0;
+    PageId page = no_page;       // the page load of the app's own content the view shows now
+    std::string page_key;        // the key that load's side of the transport sends
+    std::string committed_url;  // the view's address, as committed; calls take their origin from it
 };
 
 class GtkRuntime final : public Runtime {
 public:
-    GtkRuntime(RuntimeEvents& events, std::string identifier);
+    GtkRuntime(RuntimeEvents& events, std::string identifier, const WebPolicy& policy);
     ~GtkRuntime() override;
 
     [[nodiscard]] std::expected<void, std::string> start();
@@ -50,24 +52,35 @@ public:
     [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
     bool act(std::string_view label, WindowAction action) override;
     [[nodiscard]] std::string app_url(std::string_view relative) const override;
+    bool call_back(PageId page, std::uint64_t callback, std::string payload) override;
+
+    [[nodiscard]] const WebPolicy& policy() const { return policy_; }
 
     // Called by the signal handlers.
-    void message_from(WebWindow& window, WebKitWebView* view, JSCValue* message,
-                      WebKitScriptMessageReply* reply);
+    bool user_message(WebWindow& window, WebKitUserMessage* message);
     void scheme_request(WebKitURISchemeRequest* request);
+    // Tells the page in `view` why the shell refused what it asked for.
+    void tell_page(WebKitWebView* view, const std::string& text) const;
     void window_destroyed(WebWindow& window);
+    void load_committed(WebWindow& window);
 
 private:
     [[nodiscard]] GtkWindow* parent_for_dialogs() const;
     [[nodiscard]] WebWindow* find(std::string_view label) const;
+    [[nodiscard]] WebWindow* showing(PageId page) const;
+    void start_page(WebWindow& window, GVariant* parameters);
+    void receive_call(WebWindow& window, WebKitUserMessage* message);
+    void end_page(WebWindow& window);
 
     RuntimeEvents& events_;
     std::string identifier_;
+    const WebPolicy& policy_;
     GMainLoop* loop_ = nullptr;
     int status_ = 0;
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
     GtkDialogs dialogs_;
+    PageId last_page_ = no_page;
 };
 
 }  // namespace windhover::gtk
