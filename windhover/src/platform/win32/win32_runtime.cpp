@@ -9,7 +9,8 @@
 namespace windhover {
 
 std::expected<std::unique_ptr<Runtime>, std::string> Runtime::create(RuntimeEvents& events,
-                                                                     std::string_view identifier) {
+                                                                     std::string_view identifier,
+                                                                     const WebPolicy&) {
     // Without the web-view runtime there is nothing to show the page in: say so before any
     // service starts or any window appears.
     auto webview = win32::find_webview_runtime();
@@ -232,6 +233,11 @@ bool Win32Runtime::act(std::string_view label, WindowAction action) {
             ShowWindow(window, IsZoomed(window) ? SW_RESTORE : SW_MAXIMIZE);
             return true;
     }
+    return false;
+}
+
+bool Win32Runtime::call_back(PageId, std::uint64_t, std::string) {
+    // Pages live only inside a web view, and this build hosts none (attach_web_view).
     return false;
 }
 

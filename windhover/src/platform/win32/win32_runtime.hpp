@@ -37,6 +37,7 @@ class Win32Runtime final : public Runtime {
     [[nodiscard]] std::vector<std::string> window_labels() const override;
     [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
     bool act(std::string_view label, WindowAction action) override;
+    bool call_back(PageId page, std::uint64_t callback, std::string payload) override;
     [[nodiscard]] std::string app_url(std::string_view relative) const override;
 
     // Runs what post() queued; called by the message-only window.
