@@ -193,6 +193,10 @@ void send_call_unguarded(JSCValue* command, JSCValue* args, JSCValue* body, JSCV
 
     GCharPtr command_text(jsc_value_to_string(command));
     GCharPtr args_text(jsc_value_to_string(args));
+    // The engine gives no text when the conversion fails (an exception in the value's own
+    // conversion, memory); a message with a null string would take the web process down.
+    if (!command_text || !args_text)
+        return reject_with(context, rejecting, "the call's command or arguments are not text");
     auto* parameters =
         g_variant_new("(sss)", document->key.c_str(), command_text.get(), args_text.get());
     GObjectPtr<GUnixFDList> fds;
