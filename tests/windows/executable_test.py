@@ -1,7 +1,9 @@
 """The cross-built executable read back as the Windows loader and shell read it: the image
 header, the imports, the debug record and every resource."""
 import pathlib
+import re
 import struct
+import subprocess
 import sys
 import unittest
 
@@ -143,6 +145,30 @@ class VersionBlock(unittest.TestCase):
         self.assertEqual([v.key for v in variables.children], ["Translation"])
         self.assertEqual(struct.unpack("<HH", variables.children[0].value), (0x0000, 0x04B0))
         self.assertEqual([c.key for c in self.root.children], ["StringFileInfo", "VarFileInfo"])
+
+
+class SecondOpinion(unittest.TestCase):
+    """binutils' and icoutils' own readers agree with ours on what they show."""
+
+    def test_objdump_header(self):
+        text = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", EXE], capture_output=True,
+                              text=True, check=True).stdout
+        fields = dict(re.findall(r"^(Characteristics|CheckSum|DllCharacteristics|Subsystem|"
+                                 r"SizeOfStackReserve|SizeOfStackCommit|SizeOfHeapReserve|"
+                                 r"SizeOfHeapCommit)\s+(?:0x)?([0-9a-fA-F]+)", text, re.M))
+        self.assertEqual({name: int(value, 16) for name, value in fields.items()}, {
+            "Characteristics": IMAGE.characteristics, "CheckSum": IMAGE.checksum,
+            "DllCharacteristics": IMAGE.dll_characteristics, "Subsystem": IMAGE.subsystem,
+            "SizeOfStackReserve": IMAGE.stack_reserve, "SizeOfStackCommit": IMAGE.stack_commit,
+            "SizeOfHeapReserve": IMAGE.heap_reserve, "SizeOfHeapCommit": IMAGE.heap_commit})
+        self.assertIn("pdb kestrava_content_desktop.pdb)", text)
+
+    def test_wrestool_resource_list(self):
+        text = subprocess.run(["wrestool", "-l", EXE], capture_output=True, text=True, check=True).stdout
+        listed = sorted((int(t), int(n), int(lang), int(size)) for t, n, lang, size in re.findall(
+            r"--type=(\d+) --name=(\d+) --language=(\d+) .*size=(\d+)", text))
+        ours = sorted((r.type, r.name, r.language, len(r.data)) for r in IMAGE.resources())
+        self.assertEqual(listed, ours)
 
 
 if __name__ == "__main__":
