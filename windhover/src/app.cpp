@@ -35,7 +35,8 @@ std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service
     for (const auto& window : context_.config.app.windows) {
         if (!window.create) continue;
         if (auto created = runtime_->create_window(window, page); !created)
-            return std::unexpected("window \"" + std::string(window.label) + "\": " + created.error());
+            return std::unexpected("window \"" + std::string(window.label) +
+                                   "\": " + created.error());
     }
     return {};
 }
@@ -47,7 +48,8 @@ std::expected<void, std::string> App::add(std::unique_ptr<Service> service) {
     std::optional<nlohmann::json> settings;
     if (const auto text = context_.config.settings_of(name)) {
         auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded()) return std::unexpected("service " + name + ": its settings are not valid JSON");
+        if (parsed.is_discarded())
+            return std::unexpected("service " + name + ": its settings are not valid JSON");
         settings = std::move(parsed);
     }
     if (auto initialised = service->initialise(*this, settings); !initialised)
@@ -78,7 +80,9 @@ std::string App::page_script() const {
     return script;
 }
 
-int App::run() { return runtime_->run(); }
+int App::run() {
+    return runtime_->run();
+}
 
 std::expected<std::filesystem::path, std::string> App::directory(BaseDirectory which) const {
     return runtime_->directory(which);

@@ -18,17 +18,19 @@
 namespace windhover {
 
 class App final : public Host, public RuntimeEvents {
-public:
+  public:
     explicit App(Context context);
     ~App() override;
 
     // The build sequence: event loop, built-in services, registered services, windows.
-    [[nodiscard]] std::expected<void, std::string> launch(std::vector<std::unique_ptr<Service>> registered);
+    [[nodiscard]] std::expected<void, std::string> launch(
+        std::vector<std::unique_ptr<Service>> registered);
     [[nodiscard]] int run();
 
     // Host
     [[nodiscard]] const Context& context() const override { return context_; }
-    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(BaseDirectory which) const override;
+    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
+        BaseDirectory which) const override;
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] Dialogs& dialogs() override { return runtime_->dialogs(); }
     void post(std::function<void()> task) override { runtime_->post(std::move(task)); }
@@ -45,7 +47,7 @@ public:
     void on_page_end(PageId page) override;
     [[nodiscard]] std::optional<Bytes> asset(std::string_view path) override;
 
-private:
+  private:
     struct Registered {
         std::unique_ptr<Service> service;
         std::unordered_map<std::string, Command> commands;
