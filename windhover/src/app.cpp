@@ -18,7 +18,9 @@ App::App(Context context)
 App::~App() = default;
 
 std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service>> registered) {
-    auto runtime = Runtime::create(*this, context_.config.identifier, web_policy());
+    policy_ = web_policy();
+    policy_.headers = context_.config.app.security.headers;
+    auto runtime = Runtime::create(*this, context_.config.identifier, policy_);
     if (!runtime) return std::unexpected(runtime.error());
     runtime_ = std::move(*runtime);
     context_.assets.setup();
@@ -33,7 +35,8 @@ std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service
     for (const auto& window : context_.config.app.windows) {
         if (!window.create) continue;
         if (auto created = runtime_->create_window(window, page); !created)
-            return std::unexpected("window \"" + std::string(window.label) + "\": " + created.error());
+            return std::unexpected("window \"" + std::string(window.label) +
+                                   "\": " + created.error());
     }
     return {};
 }
@@ -45,7 +48,8 @@ std::expected<void, std::string> App::add(std::unique_ptr<Service> service) {
     std::optional<nlohmann::json> settings;
     if (const auto text = context_.config.settings_of(name)) {
         auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded()) return std::unexpected("service " + name + ": its settings are not valid JSON");
+        if (parsed.is_discarded())
+            return std::unexpected("service " + name + ": its settings are not valid JSON");
         settings = std::move(parsed);
     }
     if (auto initialised = service->initialise(*this, settings); !initialised)
@@ -67,10 +71,18 @@ std::string App::page_script() const {
         if (!script.empty()) script += "\n;";
         script += own;
     }
+    // Last of the shell's scripts and before the page's own: nothing the page runs can then
+    // add to or change what every object inherits.
+    if (context_.config.app.security.freeze_prototype) {
+        if (!script.empty()) script += "\n;";
+        script += "Object.freeze(Object.prototype);";
+    }
     return script;
 }
 
-int App::run() { return runtime_->run(); }
+int App::run() {
+    return runtime_->run();
+}
 
 std::expected<std::filesystem::path, std::string> App::directory(BaseDirectory which) const {
     return runtime_->directory(which);

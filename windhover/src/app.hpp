@@ -10,6 +10,7 @@
 
 #include "core/bridge.hpp"
 #include "core/task_pool.hpp"
+#include "core/web_policy.hpp"
 #include "runtime.hpp"
 #include "windhover/builder.hpp"
 #include "windhover/host.hpp"
@@ -17,17 +18,19 @@
 namespace windhover {
 
 class App final : public Host, public RuntimeEvents {
-public:
+  public:
     explicit App(Context context);
     ~App() override;
 
     // The build sequence: event loop, built-in services, registered services, windows.
-    [[nodiscard]] std::expected<void, std::string> launch(std::vector<std::unique_ptr<Service>> registered);
+    [[nodiscard]] std::expected<void, std::string> launch(
+        std::vector<std::unique_ptr<Service>> registered);
     [[nodiscard]] int run();
 
     // Host
     [[nodiscard]] const Context& context() const override { return context_; }
-    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(BaseDirectory which) const override;
+    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
+        BaseDirectory which) const override;
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] Dialogs& dialogs() override { return runtime_->dialogs(); }
     void post(std::function<void()> task) override { runtime_->post(std::move(task)); }
@@ -44,7 +47,7 @@ public:
     void on_page_end(PageId page) override;
     [[nodiscard]] std::optional<Bytes> asset(std::string_view path) override;
 
-private:
+  private:
     struct Registered {
         std::unique_ptr<Service> service;
         std::unordered_map<std::string, Command> commands;
@@ -55,6 +58,8 @@ private:
     [[nodiscard]] bridge::Found find(std::string_view service, std::string_view command) const;
 
     Context context_;
+    // The shell's rules with the configuration's response headers; the runtime refers to it.
+    WebPolicy policy_;
     std::unique_ptr<Runtime> runtime_;
     std::vector<Registered> services_;
     std::unordered_map<std::string, std::size_t> by_name_;

@@ -74,11 +74,13 @@ void reject_with(JSCContext* context, const ValuePtr& reject, const std::string&
 }
 
 // The live document behind a binding, if the call really comes from it: the page's current load,
-// still of the app's own content, called in its top frame's context.
+// called in its top frame's context. A document is made only for a load of the app's own
+// content, and the load that replaces it makes a new global object, which drops it. The page's
+// (and the frame's) address is no guide here: it already names a load just begun, which may
+// never replace this one (a download the shell cancels).
 std::shared_ptr<Document> live(const Binding& binding) {
     auto document = binding.document.lock();
     if (!document || document != binding.page->current) return nullptr;
-    if (!is_own(webkit_web_page_get_uri(binding.page->page))) return nullptr;
     if (jsc_context_get_current() != document->context.get()) return nullptr;
     return document;
 }
@@ -198,6 +200,10 @@ void send_call_unguarded(JSCValue* command, JSCValue* args, JSCValue* body, JSCV
 
     GCharPtr command_text(jsc_value_to_string(command));
     GCharPtr args_text(jsc_value_to_string(args));
+    // The engine gives no text when the conversion fails (an exception in the value's own
+    // conversion, memory); a message with a null string would take the web process down.
+    if (!command_text || !args_text)
+        return reject_with(context, rejecting, "the call's command or arguments are not text");
     auto* parameters =
         g_variant_new("(sss)", document->key.c_str(), command_text.get(), args_text.get());
     GObjectPtr<GUnixFDList> fds;
