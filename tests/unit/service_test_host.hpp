@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 
 #include <windhover/host.hpp>
 #include <windhover/service.hpp>
+
+#include "core/event_bus.hpp"
 
 namespace windhover::testing {
 
@@ -87,11 +90,21 @@ class TestHost final : public Host {
     }
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
+    [[nodiscard]] EventBus& events() override { return events_; }
     void post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
     void exit(int code) override { exits_.push_back(code); }
     void restart() override { ++restarts_; }
 
     [[nodiscard]] const std::vector<int>& exits() const { return exits_; }
+
+    // What event listeners in pages were sent, in order; a page marked gone refuses them.
+    struct Delivery {
+        PageId page;
+        std::uint64_t callback;
+        nlohmann::json message;
+    };
+    std::vector<Delivery> delivered_;
+    std::set<PageId> gone_;
     [[nodiscard]] int restarts() const { return restarts_; }
 
   private:
@@ -100,6 +113,10 @@ class TestHost final : public Host {
     std::map<BaseDirectory, std::filesystem::path> directories_;
     ResourceTable resources_;
     DecliningDialogs dialogs_;
+    EventBus events_{[this](PageId page, std::uint64_t callback, const nlohmann::json& message) {
+        delivered_.push_back({page, callback, message});
+        return !gone_.contains(page);
+    }};
     std::vector<std::function<void()>> posted_;
     std::vector<int> exits_;
     int restarts_ = 0;

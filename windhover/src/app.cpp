@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "bridge_script.hpp"
+#include "core/argument_check.hpp"
 #include "core/bridge_protocol.hpp"
 #include "core/random_token.hpp"
 #include "core/relaunch.hpp"
@@ -20,11 +21,11 @@ struct MediaType {
 };
 
 constexpr MediaType media_types[] = {
-    {".html", "text/html"},        {".htm", "text/html"},        {".js", "text/javascript"},
-    {".mjs", "text/javascript"},   {".css", "text/css"},         {".json", "application/json"},
-    {".svg", "image/svg+xml"},     {".png", "image/png"},        {".jpg", "image/jpeg"},
-    {".jpeg", "image/jpeg"},       {".gif", "image/gif"},        {".webp", "image/webp"},
-    {".ico", "image/x-icon"},      {".woff2", "font/woff2"},     {".woff", "font/woff"},
+    {".html", "text/html"},        {".htm", "text/html"},    {".js", "text/javascript"},
+    {".mjs", "text/javascript"},   {".css", "text/css"},     {".json", "application/json"},
+    {".svg", "image/svg+xml"},     {".png", "image/png"},    {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},       {".gif", "image/gif"},    {".webp", "image/webp"},
+    {".ico", "image/x-icon"},      {".woff2", "font/woff2"}, {".woff", "font/woff"},
     {".wasm", "application/wasm"}, {".txt", "text/plain"},
 };
 
@@ -34,12 +35,28 @@ std::string_view media_type(std::string_view key) {
     return "application/octet-stream";
 }
 
-SchemeResponse not_found() { return {.status = 404, .content_type = "text/plain", .body = {'n', 'o', 't', ' ', 'f', 'o', 'u', 'n', 'd'}}; }
+// A command that names its arguments hears no call naming others.
+std::function<void(Call&&, Respond)> checking_arguments(
+    std::vector<std::string_view> known, std::function<void(Call&&, Respond)> handler) {
+    return [known = std::move(known), handler = std::move(handler)](Call&& call, Respond respond) {
+        if (auto checked = check_argument_names(call.args, known); !checked)
+            return respond(std::unexpected(checked.error()));
+        handler(std::move(call), std::move(respond));
+    };
+}
+
+SchemeResponse not_found() {
+    return {.status = 404,
+            .content_type = "text/plain",
+            .body = {'n', 'o', 't', ' ', 'f', 'o', 'u', 'n', 'd'}};
+}
 
 }  // namespace
 
 App::App(Context context, std::string bridge_key)
-    : context_(std::move(context)), bridge_key_(std::move(bridge_key)) {}
+    : context_(std::move(context)),
+      bridge_key_(std::move(bridge_key)),
+      events_([](PageId, std::uint64_t, const nlohmann::json&) { return false; }) {}
 
 App::~App() = default;
 
@@ -50,7 +67,7 @@ std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service
     context_.assets.setup();
     if (context_.default_icon) runtime_->set_default_icon(*context_.default_icon);
 
-    for (auto& service : make_builtin_services(*runtime_))
+    for (auto& service : make_builtin_services(*runtime_, events_))
         if (auto added = add(std::move(service)); !added) return added;
     for (auto& service : registered)
         if (auto added = add(std::move(service)); !added) return added;
@@ -59,7 +76,8 @@ std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service
     for (const auto& window : context_.config.app.windows) {
         if (!window.create) continue;
         if (auto created = runtime_->create_window(window, page); !created)
-            return std::unexpected("window \"" + std::string(window.label) + "\": " + created.error());
+            return std::unexpected("window \"" + std::string(window.label) +
+                                   "\": " + created.error());
     }
     return {};
 }
@@ -71,15 +89,19 @@ std::expected<void, std::string> App::add(std::unique_ptr<Service> service) {
     std::optional<nlohmann::json> settings;
     if (const auto text = context_.config.settings_of(name)) {
         auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded()) return std::unexpected("service " + name + ": its settings are not valid JSON");
+        if (parsed.is_discarded())
+            return std::unexpected("service " + name + ": its settings are not valid JSON");
         settings = std::move(parsed);
     }
     if (auto initialised = service->initialise(*this, settings); !initialised)
         return std::unexpected("service " + name + ": " + initialised.error());
 
     Registered entry{.service = std::move(service), .commands = {}};
-    for (auto& command : entry.service->commands())
+    for (auto& command : entry.service->commands()) {
+        if (command.checked)
+            command.handler = checking_arguments(command.arguments, std::move(command.handler));
         entry.commands.emplace(std::string(command.name), std::move(command));
+    }
     by_name_.emplace(name, services_.size());
     services_.push_back(std::move(entry));
     return {};
@@ -96,7 +118,9 @@ std::string App::page_script() const {
     return script;
 }
 
-int App::run() { return runtime_->run(); }
+int App::run() {
+    return runtime_->run();
+}
 
 std::expected<std::filesystem::path, std::string> App::directory(BaseDirectory which) const {
     return runtime_->directory(which);
@@ -135,7 +159,8 @@ void App::dispatch(IncomingMessage&& message) {
     // Without this run's key the caller is not the shell's own start-up script in the app's
     // own page, whatever it claims.
     if (!tokens_equal(request->key, bridge_key_))
-        return message.reply(bridge::encode_error("Command " + request->command + " not allowed by ACL"));
+        return message.reply(
+            bridge::encode_error("Command " + request->command + " not allowed by ACL"));
 
     auto grants = context_.capabilities.authorize_call(request->command, caller);
     if (!grants) return message.reply(bridge::encode_error(grants.error()));
@@ -144,11 +169,13 @@ void App::dispatch(IncomingMessage&& message) {
     if (!name) return message.reply(bridge::encode_error(name.error()));
     const auto service = by_name_.find(std::string(name->service));
     if (service == by_name_.end())
-        return message.reply(bridge::encode_error("plugin " + std::string(name->service) + " not found"));
+        return message.reply(
+            bridge::encode_error("plugin " + std::string(name->service) + " not found"));
     auto& entry = services_[service->second];
     const auto command = entry.commands.find(std::string(name->command));
     if (command == entry.commands.end())
-        return message.reply(bridge::encode_error("Command " + std::string(name->command) + " not found"));
+        return message.reply(
+            bridge::encode_error("Command " + std::string(name->command) + " not found"));
 
     Call call{.service = std::string(name->service),
               .command = std::string(name->command),
@@ -165,8 +192,10 @@ void App::dispatch(IncomingMessage&& message) {
             respond(std::unexpected(std::string("internal error: ") + error.what()));
         }
     };
-    if (command->second.runs == Runs::on_worker) workers_.submit(std::move(task));
-    else task();
+    if (command->second.runs == Runs::on_worker)
+        workers_.submit(std::move(task));
+    else
+        task();
 }
 
 Respond App::responder(std::function<void(std::string)> reply, std::string webview) {
@@ -193,13 +222,37 @@ Respond App::responder(std::function<void(std::string)> reply, std::string webvi
     };
 }
 
+void App::on_window_event(const WindowEvent& event) {
+    switch (event.kind) {
+        case WindowEventKind::focus:
+            return events_.emit_shell("window-focus",
+                                      {{"window", event.label}, {"focused", event.focused}});
+        case WindowEventKind::theme:
+            return events_.emit_shell("theme-changed",
+                                      {{"window", event.label},
+                                       {"theme", event.theme == Theme::dark ? "dark" : "light"}});
+        case WindowEventKind::close_requested:
+            return events_.emit_shell("close-requested", {{"window", event.label}});
+    }
+}
+
+// An item reaches only the page that built it.
+void App::on_menu_activated(const MenuActivation& activation) {
+    const auto& item = *activation.item;
+    nlohmann::json payload{{"id", item.id}, {"rid", item.rid}, {"window", activation.window}};
+    if (item.kind == MenuKind::check) payload["checked"] = item.checked;
+    events_.emit_shell_to_page(item.owner, "menu", payload);
+}
+
 SchemeResponse App::on_scheme_request(const SchemeRequest& request) {
     if (request.path.starts_with(fetch_prefix))
         return redeem(std::string_view(request.path).substr(fetch_prefix.size()), request.webview);
     if (request.method != "GET") return not_found();
     auto body = context_.assets.get(request.path);
     if (!body) return not_found();
-    return {.status = 200, .content_type = std::string(media_type(request.path)), .body = std::move(*body)};
+    return {.status = 200,
+            .content_type = std::string(media_type(request.path)),
+            .body = std::move(*body)};
 }
 
 // A byte reply is handed out once, and only to the web view whose call produced it.
@@ -207,7 +260,9 @@ SchemeResponse App::redeem(std::string_view token, const std::string& webview) {
     std::scoped_lock lock(byte_replies_mutex_);
     const auto it = byte_replies_.find(token);
     if (it == byte_replies_.end() || it->second.webview != webview) return not_found();
-    SchemeResponse response{.status = 200, .content_type = "application/octet-stream", .body = std::move(it->second.bytes)};
+    SchemeResponse response{.status = 200,
+                            .content_type = "application/octet-stream",
+                            .body = std::move(it->second.bytes)};
     byte_replies_.erase(it);
     return response;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/event_bus.hpp"
 #include "core/task_pool.hpp"
 #include "runtime.hpp"
 #include "windhover/builder.hpp"
@@ -17,19 +18,22 @@
 namespace windhover {
 
 class App final : public Host, public RuntimeEvents {
-public:
+  public:
     App(Context context, std::string bridge_key);
     ~App() override;
 
     // The build sequence: event loop, built-in services, registered services, windows.
-    [[nodiscard]] std::expected<void, std::string> launch(std::vector<std::unique_ptr<Service>> registered);
+    [[nodiscard]] std::expected<void, std::string> launch(
+        std::vector<std::unique_ptr<Service>> registered);
     [[nodiscard]] int run();
 
     // Host
     [[nodiscard]] const Context& context() const override { return context_; }
-    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(BaseDirectory which) const override;
+    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
+        BaseDirectory which) const override;
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] Dialogs& dialogs() override { return runtime_->dialogs(); }
+    [[nodiscard]] Events& events() override { return events_; }
     void post(std::function<void()> task) override { runtime_->post(std::move(task)); }
     void exit(int code) override;
     void restart() override;
@@ -39,8 +43,10 @@ public:
     // RuntimeEvents
     void on_message(IncomingMessage message) override;
     SchemeResponse on_scheme_request(const SchemeRequest& request) override;
+    void on_window_event(const WindowEvent& event) override;
+    void on_menu_activated(const MenuActivation& activation) override;
 
-private:
+  private:
     struct Registered {
         std::unique_ptr<Service> service;
         std::unordered_map<std::string, Command> commands;
@@ -58,6 +64,7 @@ private:
     std::vector<Registered> services_;
     std::unordered_map<std::string, std::size_t> by_name_;
     ResourceTable resources_;
+    EventBus events_;
 
     struct ByteReply {
         std::string webview;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "windhover/glob.hpp"
+#include "windhover/page.hpp"
 
 namespace windhover {
 
@@ -26,7 +27,8 @@ struct Caller {
     std::string window{};   // label of the calling window
     std::string webview{};  // label of the calling web view
     Origin origin = Origin::local;
-    std::string url{};  // the calling frame's address
+    std::string url{};      // the calling frame's address
+    PageId page = no_page;  // the page load the call came from
 };
 
 struct Grant {

@@ -24,14 +24,20 @@ class GtkRuntime;
 struct WebWindow {
     GtkRuntime* runtime = nullptr;
     std::string label;
-    GtkWidget* window = nullptr;        // owned by GTK's toplevel list
-    GtkWidget* view = nullptr;          // owned by the window
+    GtkWidget* window = nullptr;  // owned by GTK's toplevel list
+    GtkWidget* view = nullptr;    // owned by the window
+    GtkWidget* box = nullptr;     // owned by the window: the menu bar's place above the view
     GObjectPtr<WebKitUserContentManager> content;
     gulong message_handler = 0;
+    // The menu bar, as page script built it and as GTK shows it.
+    std::shared_ptr<MenuNode> menu;
+    GtkWidget* menu_bar = nullptr;  // owned by box
+    GObjectPtr<GtkAccelGroup> accelerators;
+    bool devtools_open = false;
 };
 
 class GtkRuntime final : public Runtime {
-public:
+  public:
     GtkRuntime(RuntimeEvents& events, std::string identifier);
     ~GtkRuntime() override;
 
@@ -50,14 +56,30 @@ public:
     [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
     bool act(std::string_view label, WindowAction action) override;
     [[nodiscard]] std::string app_url(std::string_view relative) const override;
+    [[nodiscard]] std::vector<Monitor> monitors() const override;
+    [[nodiscard]] std::optional<Monitor> window_monitor(std::string_view label) const override;
+    [[nodiscard]] std::expected<Position, std::string> cursor_position() const override;
+    [[nodiscard]] std::expected<bool, std::string> toggle_devtools(std::string_view label) override;
+    [[nodiscard]] std::expected<Image, std::string> decode_image(
+        std::span<const std::uint8_t> bytes) const override;
+    bool set_menu_bar(std::string_view label, std::shared_ptr<MenuNode> menu) override;
+    [[nodiscard]] std::shared_ptr<MenuNode> menu_bar(std::string_view label) const override;
+    void refresh_menus() override;
+    [[nodiscard]] std::expected<void, std::string> popup_menu(std::string_view label,
+                                                              std::shared_ptr<MenuNode> menu,
+                                                              std::optional<Position> at) override;
 
     // Called by the signal handlers.
     void message_from(WebWindow& window, WebKitWebView* view, JSCValue* message,
                       WebKitScriptMessageReply* reply);
     void scheme_request(WebKitURISchemeRequest* request);
     void window_destroyed(WebWindow& window);
+    void report(const WindowEvent& event) { events_.on_window_event(event); }
+    void activated(MenuActivation activation) { events_.on_menu_activated(activation); }
+    void watch_window(WebWindow& window);  // focus, theme and close requests
+    void run_predefined(std::string_view label, PredefinedItem item);
 
-private:
+  private:
     [[nodiscard]] GtkWindow* parent_for_dialogs() const;
     [[nodiscard]] WebWindow* find(std::string_view label) const;
 
