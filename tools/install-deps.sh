@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-xserver-utils openbox wmctrl imagemagick python3
   chromium
+  dpkg-dev rpm lintian desktop-file-utils appstream file nsis
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: unit, integration and end-to-end on a
-# virtual display, the page in headless Chromium, bounded fuzzing, and the unit and
-# integration tests again under ASan and UBSan.
+# virtual display, the .deb and .rpm as a system sees them, the page in headless Chromium,
+# bounded fuzzing, and the unit and integration tests again under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -18,6 +18,14 @@ step "unit tests"
 ctest --test-dir build/debug --output-on-failure -j"$jobs" -L unit || failed=1
 step "integration and end-to-end tests on a virtual display"
 bash tools/with-display.sh ctest --test-dir build/debug --output-on-failure -j1 -L "integration|e2e" || failed=1
+
+step "Linux packages of the debug build's executable, checked as a user's system would"
+rm -rf build/debug/packages
+if (cd build/debug && cpack -G "DEB;RPM" >/dev/null); then
+  bash tools/with-display.sh python3 tests/package/linux_packages_test.py build/debug || failed=1
+else
+  failed=1
+fi
 
 step "HUD page in headless Chromium"
 (cd tests/page && npm test) || failed=1

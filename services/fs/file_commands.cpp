@@ -7,15 +7,15 @@ namespace windhover::fs {
 Result read_file(Host& host, const Call& call) {
     auto file = open_readable(host, call);
     if (!file) return std::unexpected(std::move(file.error()));
-    auto bytes = read_to_end(*file);
+    auto bytes = read_bytes(*file);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return Bytes(bytes->begin(), bytes->end());
+    return std::move(*bytes);
 }
 
 Result read_text_file(Host& host, const Call& call) {
     auto file = open_readable(host, call);
     if (!file) return std::unexpected(std::move(file.error()));
-    auto text = read_to_end(*file);
+    auto text = read_text(*file);
     if (!text) return std::unexpected(std::move(text.error()));
     if (!valid_utf8(*text))
         return std::unexpected("failed to read " + file->shown + ": not valid UTF-8 text");

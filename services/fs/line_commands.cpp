@@ -1,4 +1,3 @@
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -13,10 +12,10 @@ namespace {
 std::optional<ResourceId> resource_id(const nlohmann::json& value) {
     if (value.is_number_unsigned()) {
         const auto id = value.get<std::uint64_t>();
-        if (id <= std::numeric_limits<ResourceId>::max()) return static_cast<ResourceId>(id);
+        if (id < ResourceTable::id_limit) return id;
     } else if (value.is_number_integer()) {
         const auto id = value.get<std::int64_t>();
-        if (id >= 0 && id <= std::numeric_limits<ResourceId>::max())
+        if (id >= 0 && static_cast<std::uint64_t>(id) < ResourceTable::id_limit)
             return static_cast<ResourceId>(id);
     }
     return std::nullopt;
@@ -27,21 +26,24 @@ std::optional<ResourceId> resource_id(const nlohmann::json& value) {
 Result open_lines(Host& host, const Call& call) {
     auto file = open_readable(host, call);
     if (!file) return std::unexpected(std::move(file.error()));
-    auto reader = std::make_shared<LineReader>(std::move(file->file), std::move(file->shown));
-    return nlohmann::json(host.resources().add(std::move(reader)));
+    auto reader =
+        std::make_shared<LineReader>(std::move(file->file), std::move(file->shown), line_limit);
+    auto id = host.resources().add(call.caller.page, std::move(reader));
+    if (!id) return std::unexpected(std::move(id.error()));
+    return nlohmann::json(*id);
 }
 
 Result next_line(Host& host, const Call& call) {
     const auto rid = call.args.find("rid");
     const auto id = rid == call.args.end() ? std::nullopt : resource_id(*rid);
     if (!id) return std::unexpected(std::string("invalid argument rid: expected a resource id"));
-    const auto reader = host.resources().get<LineReader>(*id);
+    const auto reader = host.resources().get<LineReader>(call.caller.page, *id);
     if (!reader) return std::unexpected("no open line reader with id " + std::to_string(*id));
 
     auto line = reader->next();
     if (!line) return std::unexpected(std::move(line.error()));
     if (!*line) {
-        host.resources().close(*id);
+        host.resources().close(call.caller.page, *id);
         return nlohmann::json{{"line", nullptr}, {"done", true}};
     }
     return nlohmann::json{{"line", std::move(**line)}, {"done", false}};

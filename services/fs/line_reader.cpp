@@ -10,8 +10,8 @@
 
 namespace windhover::fs {
 
-LineReader::LineReader(Fd file, std::string shown_path)
-    : file_(std::move(file)), shown_path_(std::move(shown_path)) {}
+LineReader::LineReader(Fd file, std::string shown_path, std::size_t max_line)
+    : file_(std::move(file)), shown_path_(std::move(shown_path)), max_line_(max_line) {}
 
 std::expected<void, std::string> LineReader::fill() {
     // Drop what was handed out already so the buffer does not grow with the file.
@@ -37,14 +37,21 @@ std::expected<void, std::string> LineReader::fill() {
 
 std::expected<std::optional<std::string>, std::string> LineReader::next() {
     std::scoped_lock lock(mutex_);
+    const auto too_long = [&] {
+        return std::unexpected("failed to read " + shown_path_ + ": line " +
+                               std::to_string(line_number_ + 1) + " is longer than the " +
+                               std::to_string(max_line_) + " bytes one read takes");
+    };
     std::size_t end = std::string::npos;
     while ((end = buffer_.find('\n', scanned_)) == std::string::npos && !end_of_file_) {
         scanned_ = buffer_.size();
+        if (buffer_.size() - start_ > max_line_) return too_long();
         if (auto filled = fill(); !filled) return std::unexpected(std::move(filled.error()));
     }
     if (end == std::string::npos && start_ == buffer_.size()) return std::nullopt;
 
     const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+    if (stop - start_ > max_line_) return too_long();
     std::string line = buffer_.substr(start_, stop - start_);
     start_ = end == std::string::npos ? stop : stop + 1;
     scanned_ = start_;

@@ -14,8 +14,9 @@ namespace windhover::fs {
 
 class LineReader {
   public:
-    // `shown_path` is the path as page script gave it, for error texts.
-    LineReader(Fd file, std::string shown_path);
+    // `shown_path` is the path as page script gave it, for error texts. A line longer than
+    // `max_line` bytes is an error rather than a buffer that grows with the file.
+    LineReader(Fd file, std::string shown_path, std::size_t max_line);
 
     // The next line without its "\n" or "\r\n", or nothing once the file is used up. A line
     // that is not UTF-8 is an error. Calls for the same reader may come from several worker
@@ -28,6 +29,7 @@ class LineReader {
     std::mutex mutex_;
     Fd file_;
     std::string shown_path_;
+    std::size_t max_line_;
     std::string buffer_;
     std::size_t start_ = 0;    // where the next line begins in buffer_
     std::size_t scanned_ = 0;  // buffer_ before this holds no line feed past start_

@@ -1,5 +1,7 @@
 #include "path_check.hpp"
 
+#include <algorithm>
+
 namespace windhover::fs {
 
 std::vector<const Scope*> scopes_for(const Authority& authority, const Call& call) {
@@ -38,7 +40,9 @@ std::expected<Target, std::string> target_of(const Host& host, const Call& call)
     const auto scopes = scopes_for(host.context().capabilities, call);
     auto where = check_path(shown, scopes, directories_of(host));
     if (!where) return std::unexpected(std::move(where.error()));
-    return Target{std::move(shown), std::move(*where)};
+    const bool some_denied = std::ranges::any_of(
+        scopes, [](const Scope* scope) { return scope != nullptr && !scope->deny.empty(); });
+    return Target{std::move(shown), std::move(*where), some_denied};
 }
 
 }  // namespace windhover::fs

@@ -31,6 +31,7 @@ namespace windhover::fs {
 struct Target {
     std::string shown;
     Beneath where;
+    bool some_denied = false;  // the call's scopes hold deny entries
 };
 
 // Reads the call's "path" argument and checks it against the call's scopes.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "beneath.hpp"
@@ -11,6 +12,39 @@
 #include "path_check.hpp"
 
 namespace windhover::fs {
+namespace {
+
+template <class Buffer>
+std::expected<Buffer, std::string> read_whole(const ReadableFile& file, std::uint64_t limit) {
+    struct stat status {};
+    if (::fstat(file.file.get(), &status) != 0)
+        return std::unexpected(os_failure("read", file.shown, errno));
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > limit) return std::unexpected(too_large(file.shown, limit));
+
+    // Read straight into the buffer that is handed on, so a large file is never copied. One
+    // byte past the size tells whether the file grew meanwhile; then the buffer grows, never
+    // past one byte more than the limit.
+    Buffer buffer(static_cast<std::size_t>(size) + 1, {});
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(std::max<std::size_t>(filled * 2, 64 * 1024), limit + 1)));
+        const ssize_t got = ::read(file.file.get(), buffer.data() + filled, buffer.size() - filled);
+        if (got > 0) {
+            filled += static_cast<std::size_t>(got);
+            if (filled > limit) return std::unexpected(too_large(file.shown, limit));
+        } else if (got == 0) {
+            buffer.resize(filled);
+            return buffer;
+        } else if (errno != EINTR) {
+            return std::unexpected(os_failure("read", file.shown, errno));
+        }
+    }
+}
+
+}  // namespace
 
 std::expected<ReadableFile, std::string> open_readable(const Host& host, const Call& call) {
     auto target = target_of(host, call);
@@ -28,25 +62,24 @@ std::expected<ReadableFile, std::string> open_readable(const Host& host, const C
     if (S_ISDIR(status.st_mode)) return fail(EISDIR);
     if (!S_ISREG(status.st_mode))
         return std::unexpected("failed to read " + target->shown + ": not a regular file");
+    if (target->some_denied && status.st_nlink > 1)
+        return std::unexpected("failed to read " + target->shown + ": the file has " +
+                               std::to_string(status.st_nlink) +
+                               " hard links, and another of its names may lie in a denied folder");
     return ReadableFile{std::move(*fd), std::move(target->shown)};
 }
 
-std::expected<std::string, std::string> read_to_end(const ReadableFile& file) {
-    std::string bytes;
-    struct stat status {};
-    if (::fstat(file.file.get(), &status) == 0 && status.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.file.get(), chunk, sizeof chunk);
-        if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            return bytes;
-        } else if (errno != EINTR) {
-            return std::unexpected(os_failure("read", file.shown, errno));
-        }
-    }
+std::expected<Bytes, std::string> read_bytes(const ReadableFile& file, std::uint64_t limit) {
+    return read_whole<Bytes>(file, limit);
+}
+
+std::expected<std::string, std::string> read_text(const ReadableFile& file, std::uint64_t limit) {
+    return read_whole<std::string>(file, limit);
+}
+
+std::string too_large(std::string_view shown, std::uint64_t limit) {
+    return "failed to read " + std::string(shown) + ": larger than the " + std::to_string(limit) +
+           " bytes one read takes";
 }
 
 }  // namespace windhover::fs

@@ -1,28 +1,20 @@
 #include "exit_code.hpp"
 
-#include <limits>
-
 namespace windhover::process {
 
-std::expected<std::int32_t, std::string> exit_code(const nlohmann::json& args) {
-    const auto error = [] {
-        return std::unexpected(
-            std::string("invalid argument code: expected a signed 32-bit integer"));
-    };
+std::expected<std::uint8_t, std::string> exit_code(const nlohmann::json& args) {
+    constexpr std::int64_t highest = 255;
     const auto code = args.find("code");
-    if (code == args.end()) return error();
-    using limits = std::numeric_limits<std::int32_t>;
-    if (code->is_number_unsigned()) {
+    // Integral JSON numbers only: the parser keeps non-negative ones unsigned, others signed.
+    if (code != args.end() && code->is_number_unsigned()) {
         const auto value = code->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(limits::max())) return error();
-        return static_cast<std::int32_t>(value);
-    }
-    if (code->is_number_integer()) {
+        if (value <= static_cast<std::uint64_t>(highest)) return static_cast<std::uint8_t>(value);
+    } else if (code != args.end() && code->is_number_integer()) {
         const auto value = code->get<std::int64_t>();
-        if (value < limits::min() || value > limits::max()) return error();
-        return static_cast<std::int32_t>(value);
+        if (value >= 0 && value <= highest) return static_cast<std::uint8_t>(value);
     }
-    return error();
+    return std::unexpected(
+        std::string("invalid argument code: expected an exit status from 0 to 255"));
 }
 
 }  // namespace windhover::process

@@ -9,8 +9,9 @@
 
 namespace windhover::process {
 
-// `code` as a signed 32-bit status; anything else (missing, a fraction, a string, out of
-// range) is an error rather than a silently truncated status.
-[[nodiscard]] std::expected<std::int32_t, std::string> exit_code(const nlohmann::json& args);
+// `code` as an exit status, 0 to 255: the most a process status carries on the systems we run
+// on, where anything else would wrap (256 to 0, reporting a failure as success). Anything
+// else (missing, a fraction, a string, out of range) is an error naming the range.
+[[nodiscard]] std::expected<std::uint8_t, std::string> exit_code(const nlohmann::json& args);
 
 }  // namespace windhover::process

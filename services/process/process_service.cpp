@@ -18,7 +18,8 @@ class ProcessService final : public Service {
         return {};
     }
 
-    // Both answer before acting, so the page's call settles while the page still exists.
+    // Both answer before the event loop is asked to end, so the page's call settles while the
+    // page still exists.
     [[nodiscard]] std::vector<Command> commands() override {
         return {
             {"exit", Runs::on_main,
@@ -29,15 +30,26 @@ class ProcessService final : public Service {
                  host_->exit(*code);
              }},
             {"restart", Runs::on_main,
-             [this](Call&&, Respond respond) {
-                 respond(nlohmann::json(nullptr));
-                 host_->restart();
-             }},
+             [this](Call&&, Respond respond) { restart(std::move(respond)); }},
         };
     }
 
   private:
+    // The new instance starts before this one ends, so a failure to start leaves the user with
+    // the running one (and the page with an error). Once one has started, this instance is on
+    // its way out: a second request meanwhile would only start yet another.
+    void restart(Respond respond) {
+        if (restarting_)
+            return respond(std::unexpected(std::string("a restart is already under way")));
+        if (auto started = host_->start_instance(); !started)
+            return respond(std::unexpected("restart failed: " + started.error()));
+        restarting_ = true;
+        respond(nlohmann::json(nullptr));
+        host_->exit(0);
+    }
+
     Host* host_ = nullptr;
+    bool restarting_ = false;  // only touched on the event loop
 };
 
 }  // namespace

@@ -294,8 +294,9 @@
       try {
         await report(name, await run());
       } catch (error) {
-        await report(name, { failed: String(error && error.stack || error) });
+        await report(name, { failed: `${error} ${error && error.stack}` });
       }
+      await goAhead(name);  // the test looks at the display before anything changes it
     }
     await report("done", {});
     await invoke("plugin:process|exit", { code: 3 });

@@ -49,11 +49,12 @@ def escape_dialogs(stop, pressed):
         time.sleep(0.2)
 
 
-def differing_rows(before, after, width):
-    """How many leading rows of two grabs of the same width differ."""
+def light_rows(grab, width):
+    """How many rows from the top are light at the right end: a GTK menu bar on the HUD page's
+    dark background."""
     rows = 0
-    for start in range(0, min(len(before), len(after)), width):
-        if before[start:start + width] == after[start:start + width]:
+    for start in range(0, len(grab), width):
+        if sum(grab[start + width - 8]) < 600:
             break
         rows += 1
     return rows
@@ -161,7 +162,7 @@ class Builtins(unittest.TestCase):
             time.sleep(1)
             g = desktop.geometry(window)
             cls.seen["top_after"] = top = desktop.grab(g["x"], g["y"], g["width"], 60)
-            bar = differing_rows(cls.seen["top_before"], top, g["width"])
+            bar = light_rows(top, g["width"])
             cls.seen["bar_height"] = bar
             desktop.click(g["x"] + 30, g["y"] + bar // 2)  # "Studio"
             time.sleep(0.8)
@@ -171,6 +172,7 @@ class Builtins(unittest.TestCase):
             desktop.activate(window)
             desktop.press("ctrl+m")
             cls.go("accelerator-pressed")
+        cls.go(step)
         return step == "done"
 
     def report(self, step):
@@ -279,6 +281,7 @@ class Builtins(unittest.TestCase):
 
     def test_a_menu_bar_is_seen_and_its_items_reach_page_script(self):
         data = self.report("menus")
+        self.assertEqual(light_rows(self.seen["top_before"], len(self.seen["top_before"]) // 60), 0)
         self.assertGreaterEqual(self.seen["bar_height"], 15, "no menu bar at the top of the window")
         ids = [a["id"] for a in data["activations"]]
         self.assertIn("record", ids)

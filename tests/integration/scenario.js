@@ -20,15 +20,9 @@
     if (result.error !== text) throw new Error(`${cmd}: ${JSON.stringify(result)}`);
   }
 
-  // Posts a raw message past the shell's own script, as a hostile or broken page would.
-  async function raw(message) {
-    const handler = window.webkit.messageHandlers.windhover;
-    try {
-      return JSON.parse(await handler.postMessage(message));
-    } catch (error) {
-      return { err: String(error) };
-    }
-  }
+  // The channel the shell's first transport exposed to every frame; nothing may take its place.
+  const channel_exposed = () => Boolean(window.webkit && window.webkit.messageHandlers &&
+                                        window.webkit.messageHandlers.windhover);
 
   const everyByte = (buffer) => {
     const bytes = new Uint8Array(buffer);
@@ -100,17 +94,31 @@
         if (name !== expected) throw new Error(`${i}: ${name}`);
       });
     }],
-    ["answers malformed messages with an error and stays responsive", async () => {
-      const deep = "[".repeat(100000) + "]".repeat(100000);
-      const huge = JSON.stringify({ key: "x", cmd: "plugin:app|name", args: { pad: "x".repeat(17 << 20) } });
-      const messages = ["not json", "42", "{}", '{"cmd":"plugin:app|name"}', '{"key":7,"cmd":"plugin:app|name"}',
-                        '{"key":"guess","cmd":"plugin:app|name"}', deep, huge, '{"key":"","cmd":"plugin:app|name","args":[]}'];
-      for (const message of messages) {
-        const reply = await raw(message);
-        if (!("err" in reply)) throw new Error(`accepted: ${message.slice(0, 40)}`);
+    ["refuses malformed calls with an error and stays responsive", async () => {
+      if (channel_exposed()) throw new Error("a message channel is open to page script");
+      let deep = {};
+      for (let i = 0; i < 100; i++) deep = { deep };
+      const getter = { get path() { return "$APPDATA/hello.txt"; } };
+      const cases = [
+        [42, {}, undefined, "the command name must be a string"],
+        ["plugin:app|name", [1], undefined, "the arguments must be an object"],
+        ["plugin:app|name", "text", undefined, "the arguments must be an object"],
+        ["plugin:app|name", deep, undefined, "bridge message nested too deeply"],
+        ["plugin:app|name", { pad: "x".repeat(17 << 20) }, undefined, "bridge message too large"],
+        ["plugin:fs|read_text_file", getter, undefined, 'the arguments hold a getter at "path"'],
+        ["plugin:app|name", {}, 42, "the body must be an ArrayBuffer or a typed array"],
+        ["app|name", {}, undefined, refused("app|name")],
+        ["", {}, undefined, refused("")],
+      ];
+      for (const [cmd, args, body, text] of cases) {
+        let outcome;
+        try {
+          outcome = { value: await invoke(cmd, args, body) };
+        } catch (error) {
+          outcome = { error: String(error) };
+        }
+        if (outcome.error !== text) throw new Error(`${String(cmd)}: ${JSON.stringify(outcome).slice(0, 200)}`);
       }
-      const wrongKey = await raw(JSON.stringify({ key: "0".repeat(64), cmd: "plugin:app|name", args: {} }));
-      if (wrongKey.err !== refused("plugin:app|name")) throw new Error(JSON.stringify(wrongKey));
       if ((await invoke("plugin:app|name", {})) !== "kestrava-content-engine") throw new Error("unresponsive");
     }],
     ["refuses every call from a window with another label", async () => {
@@ -137,9 +145,9 @@
   function remoteVerdict() {
     const reported = new URLSearchParams(location.hash.slice(1)).get("remote");
     if (reported === null) return null;
-    const { internals, reply } = JSON.parse(reported);
+    const { internals, channel } = JSON.parse(reported);
     if (internals) return "the remote page got the bridge";
-    if (reply.err !== refused("plugin:app|name")) return `remote call answered: ${JSON.stringify(reply)}`;
+    if (channel) return "the remote page got a message channel";
     return "refused";
   }
 

@@ -63,7 +63,6 @@ TEST(SplitCommand, TakesServiceAndCommandFromAFullName) {
 TEST(Encode, RepliesAreJsonEvenForInvalidUtf8) {
     EXPECT_EQ(encode_value("caf\xc3\xa9"), R"({"ok":"café"})");
     EXPECT_EQ(encode_error("bad \xff"), "{\"err\":\"bad \xEF\xBF\xBD\"}");
-    EXPECT_EQ(encode_bytes("t0k", 12), R"({"bytes":"t0k","size":12})");
 }
 
 }  // namespace

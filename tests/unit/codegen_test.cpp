@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -105,6 +106,18 @@ TEST(Configuration, NullLeavesAnOptionalSettingUnset) {
     EXPECT_EQ(result->find("theme"), std::string::npos);
 }
 
+// Values the runtime refuses still have a written form: the table of what it honours, not the
+// emitter, decides what a build may hold.
+TEST(Configuration, ChoicesAndTextListsAreWrittenAsTheirCppValues) {
+    json config = minimal_config();
+    config["app"]["security"]["pattern"] = "isolation";
+    config["app"]["security"]["assetProtocol"] = {{"enable", true}, {"scope", {"$APPDATA/**"}}};
+    const auto result = emit(config);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_NE(result->find(".pattern = windhover::Pattern::isolation"), std::string::npos);
+    EXPECT_NE(result->find(".scope = list_"), std::string::npos);
+}
+
 TEST(Package, AuthorsAreJoinedAndCheckedAsNames) {
     json config = minimal_config();
     config["package"]["authors"] = {"A Person", "An Org"};
@@ -200,13 +213,22 @@ TEST_F(Tree, MissingOrEmptyFrontEndFolderIsAnError) {
     EXPECT_NE(empty.error().find("holds no file"), std::string::npos) << empty.error();
 }
 
-TEST_F(Tree, APolicyIsRefusedAsItsHashesAreNotComputed) {
-    json config = minimal_config();
-    config["app"]["security"]["csp"] = "default-src 'self'";
-    write_config(config);
-    const auto source = codegen::generate_context_source(options());
-    ASSERT_FALSE(source);
-    EXPECT_NE(source.error().find("app.security.csp"), std::string::npos) << source.error();
+// The whole build step, as the build runs it, refuses a value the runtime cannot honour.
+TEST_F(Tree, AValueTheRuntimeCannotHonourStopsTheBuildNamingTheKey) {
+    for (const auto& [pointer, value, key] :
+         {std::tuple{"/app/security/csp", json("default-src 'self'"), "app.security.csp"},
+          std::tuple{"/app/windows/0/contentProtected", json(true),
+                     "app.windows[0].contentProtected"},
+          std::tuple{"/app/security/assetProtocol/enable", json(true),
+                     "app.security.assetProtocol.enable"}}) {
+        json config = minimal_config();
+        config[json::json_pointer(pointer)] = value;
+        write_config(config);
+        const auto source = codegen::generate_context_source(options());
+        ASSERT_FALSE(source) << pointer;
+        EXPECT_NE(source.error().find(std::string("\"") + key + "\" cannot be"), std::string::npos)
+            << source.error();
+    }
 }
 
 TEST_F(Tree, BrokenFilesAreErrorsNamingThem) {

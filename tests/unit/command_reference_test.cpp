@@ -42,6 +42,7 @@ class UnusedRuntime final : public Runtime {
     }
     bool act(std::string_view, WindowAction) override { return false; }
     std::string app_url(std::string_view) const override { return {}; }
+    bool call_back(PageId, std::uint64_t, std::string) override { return false; }
 };
 
 struct Documented {

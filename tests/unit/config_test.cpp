@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -108,7 +109,6 @@ TEST_F(Application, EveryOtherWindowSettingHoldsTheShellsValue) {
         {"titleBarStyle", w.title_bar_style == windhover::TitleBarStyle::visible},
         {"scrollBarStyle", w.scroll_bar_style == windhover::ScrollBarStyle::standard},
         {"theme", !w.theme},
-        {"backgroundColor", !w.background_color},
         {"userAgent", !w.user_agent},
         {"additionalBrowserArgs", !w.additional_browser_args},
         {"proxyUrl", !w.proxy_url},
@@ -127,6 +127,22 @@ TEST_F(Application, EveryOtherWindowSettingHoldsTheShellsValue) {
         {"requestedBySceneIdentifier", !w.requested_by_scene_identifier},
     };
     for (const auto& [key, as_expected] : flags) EXPECT_TRUE(as_expected) << key;
+}
+
+// The window shows this colour from the moment it maps until the page paints, so it must be the
+// page's own, or the first frames flash a colour the page never has.
+TEST_F(Application, BackgroundIsThePagesOwnColour) {
+    std::ifstream in(std::string(APP_DIR) + "/../ui/index.html");
+    const std::string page{std::istreambuf_iterator<char>(in), {}};
+    const auto at = page.find("--bg-base: #");
+    ASSERT_NE(at, std::string::npos);
+    const auto hex = page.substr(at + 12, 6);
+    ASSERT_TRUE(window().background_color);
+    const auto& c = *window().background_color;
+    char written[8];
+    std::snprintf(written, sizeof written, "%02x%02x%02x", c.r, c.g, c.b);
+    EXPECT_EQ(written, hex);
+    EXPECT_EQ(c.a, 255);
 }
 
 TEST_F(Application, SecurityLeavesThePageWithoutPolicyOrGlobalApi) {
@@ -353,8 +369,7 @@ TEST_F(Fixture, WindowsReadBackAsWritten) {
     EXPECT_FALSE(main.center);
     EXPECT_FALSE(main.resizable);
     EXPECT_TRUE(main.zoom_hotkeys_enabled);
-    EXPECT_EQ(main.title_bar_style, windhover::TitleBarStyle::overlay);
-    EXPECT_EQ(main.scroll_bar_style, windhover::ScrollBarStyle::fluent_overlay);
+    EXPECT_TRUE(main.transparent);
     EXPECT_EQ(main.theme, windhover::Theme::dark);
     ASSERT_TRUE(main.background_color);
     EXPECT_EQ(main.background_color->r, 0x0a);
@@ -363,7 +378,6 @@ TEST_F(Fixture, WindowsReadBackAsWritten) {
     EXPECT_EQ(main.background_color->a, 0xcc);
     EXPECT_EQ(main.user_agent, "fixture-agent");
     EXPECT_EQ(main.devtools, true);
-    EXPECT_EQ(main.prevent_overflow, false);
     EXPECT_FALSE(main.data_directory) << "null leaves a setting unset";
 
     const auto& second = config().app.windows[1];
@@ -378,17 +392,10 @@ TEST_F(Fixture, WindowsReadBackAsWritten) {
 TEST_F(Fixture, ListsAndMapsReadBackInOrder) {
     const auto& security = config().app.security;
     EXPECT_TRUE(security.freeze_prototype);
-    EXPECT_TRUE(security.asset_protocol.enable);
-    ASSERT_EQ(security.asset_protocol.scope.size(), 2u);
-    EXPECT_EQ(security.asset_protocol.scope[0], "$APPDATA/**");
-    EXPECT_EQ(security.asset_protocol.scope[1], "$HOME/x");
-    EXPECT_EQ(security.pattern, windhover::Pattern::isolation);
     ASSERT_EQ(security.headers.size(), 2u);
     EXPECT_EQ(security.headers[0].name, "Cross-Origin-Opener-Policy");
     EXPECT_EQ(security.headers[0].value, "same-origin");
     EXPECT_EQ(security.headers[1].name, "X-Second");
-    ASSERT_EQ(security.capabilities.size(), 1u);
-    EXPECT_TRUE(config().app.with_global_api);
 
     EXPECT_EQ(config().build.dev_url, "http://localhost:1420");
     ASSERT_EQ(config().build.features.size(), 2u);

@@ -5,6 +5,7 @@
 
 #include "context.hpp"
 #include "fs/fs.hpp"
+#include "fs/readable_file.hpp"
 #include "service_test_host.hpp"
 
 namespace {
@@ -36,13 +37,14 @@ struct FsService : ::testing::Test {
     }
 
     // As page script in the main window calls it: the Authority first, then the service.
-    Result invoke(std::string_view command, nlohmann::json args) {
-        const windhover::Caller caller{"main", "main", windhover::Origin::local,
-                                       "app://localhost/"};
+    Result invoke(std::string_view command, nlohmann::json args, windhover::PageId page = 0) {
+        const windhover::Caller caller{"main", "main", windhover::Origin::local, "app://localhost/",
+                                       page};
         auto grants =
             host.context().capabilities.authorize_call("plugin:fs|" + std::string(command), caller);
         if (!grants) return std::unexpected(grants.error());
-        return windhover::testing::call(*service, command, std::move(args), std::move(*grants));
+        return windhover::testing::call(*service, command, std::move(args), std::move(*grants),
+                                        page);
     }
     Result fs(std::string_view command, std::string_view path) {
         return invoke(command, nlohmann::json{{"path", path}});
@@ -137,6 +139,45 @@ TEST_F(FsService, ReadsATextFileLineByLine) {
     EXPECT_EQ(after.error(), "no open line reader with id " + json(rid).dump());
 }
 
+std::size_t open_descriptors() {
+    return static_cast<std::size_t>(
+        std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator()));
+}
+
+TEST_F(FsService, LineReadersBelongToTheirPageAndAreCappedAndFreedWithIt) {
+    write(data / "lines.txt", "one\ntwo\n");
+    const windhover::PageId page = 11, other = 12;
+    const auto open = [&](windhover::PageId in) {
+        return invoke("read_text_file_lines", {{"path", "$APPDATA/lines.txt"}}, in);
+    };
+    const auto next = [&](const Result& rid, windhover::PageId in) {
+        return invoke("read_text_file_lines_next", {{"rid", json(rid)}}, in);
+    };
+    const auto rid = open(page);
+    ASSERT_TRUE(rid) << rid.error();
+    const auto elsewhere = next(rid, other);
+    ASSERT_FALSE(elsewhere);
+    EXPECT_EQ(elsewhere.error(), "no open line reader with id " + json(rid).dump());
+    ASSERT_TRUE(next(rid, page));
+    EXPECT_EQ(json(next(rid, page))["line"], "two");
+
+    const std::size_t before = open_descriptors();
+    std::size_t opened = 1;
+    for (; opened < windhover::ResourceTable::default_per_page_limit; ++opened)
+        ASSERT_TRUE(open(page)) << opened;
+    EXPECT_EQ(open_descriptors(), before + opened - 1);
+    const auto refused = open(page);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "too many open resources");
+    EXPECT_EQ(open_descriptors(), before + opened - 1) << "the refused reader's file is closed";
+    EXPECT_TRUE(open(other)) << "the cap is the page's own";
+
+    host.resources().drop_page(page);
+    // All the page's files are closed with it; the other page's one reader stays open.
+    EXPECT_EQ(open_descriptors(), before - 1 + 1);
+    EXPECT_FALSE(next(rid, page)) << "an id from before the page went";
+}
+
 TEST_F(FsService, LineEdgeCases) {
     write(data / "empty.txt", "");
     write(data / "trailing.txt", "only\n");
@@ -159,7 +200,7 @@ TEST_F(FsService, LineEdgeCases) {
               "failed to read $APPDATA/broken.txt: line 2 is not valid UTF-8");
 
     for (const auto& rid : {nlohmann::json(-1), nlohmann::json("1"), nlohmann::json(1.5),
-                            nlohmann::json(4294967296LL)}) {
+                            nlohmann::json(9007199254740992LL)}) {
         const auto result = invoke("read_text_file_lines_next", {{"rid", rid}});
         ASSERT_FALSE(result) << rid.dump();
         EXPECT_EQ(result.error(), "invalid argument rid: expected a resource id");
@@ -284,6 +325,58 @@ TEST_F(FsService, ALinkInsideTheScopeLeadsNowhere) {
     EXPECT_FALSE(
         invoke("mkdir", {{"path", "$APPDATA/out/made"}, {"options", {{"recursive", true}}}}));
     EXPECT_FALSE(stdfs::exists(host.root() / "outside/made"));
+}
+
+// Another program (page script cannot) may give a file in the web view's denied data a second
+// name inside the allowed folders. An open file does not tell where its other names lie, so
+// while the scope denies some folders a file with several names is not read at all.
+TEST_F(FsService, AFileWithSeveralHardLinksIsNotRead) {
+    stdfs::create_directories(local / "webview/data");
+    write(local / "webview/data/cookies", "secret");
+    stdfs::create_hard_link(local / "webview/data/cookies", data / "cookies");
+    write(data / "a", "mine");
+    stdfs::create_hard_link(data / "a", data / "b");  // both names allowed: refused all the same
+    write(data / "single", "line\n");
+
+    for (const auto* command : {"read_file", "read_text_file", "read_text_file_lines"}) {
+        for (const auto* path : {"$APPDATA/cookies", "$APPDATA/b"}) {
+            const auto result = fs(command, path);
+            ASSERT_FALSE(result) << command << " " << path;
+            EXPECT_EQ(result.error(), "failed to read " + std::string(path) +
+                                          ": the file has 2 hard links, and another of its "
+                                          "names may lie in a denied folder");
+        }
+        EXPECT_TRUE(fs(command, "$APPDATA/single")) << command;
+    }
+    stdfs::remove(data / "a");  // one name left: an ordinary file again
+    EXPECT_EQ(json(fs("read_text_file", "$APPDATA/b")), "mine");
+}
+
+// Sparse files: the size is real, the disk holds nothing, and a read that began would take
+// all of it into memory.
+TEST_F(FsService, AFileAboveTheReadLimitIsRefusedBeforeAnyByteIsRead) {
+    for (const std::uint64_t size :
+         {windhover::fs::read_limit + 1, std::uint64_t{1} << 32, (std::uint64_t{1} << 32) + 1}) {
+        stdfs::resize_file((write(data / "huge", ""), data / "huge"), size);
+        for (const auto* command : {"read_file", "read_text_file"}) {
+            const auto result = fs(command, "$APPDATA/huge");
+            ASSERT_FALSE(result) << command << " " << size;
+            EXPECT_EQ(result.error(),
+                      "failed to read $APPDATA/huge: larger than the 268435456 "
+                      "bytes one read takes");
+        }
+    }
+    // A line reader takes large files a line at a time, each line held to a limit of its own.
+    write(data / "huge", "first\n");
+    stdfs::resize_file(data / "huge", windhover::fs::read_limit * 2);
+    const auto rid = fs("read_text_file_lines", "$APPDATA/huge");
+    ASSERT_TRUE(rid) << rid.error();
+    EXPECT_EQ(json(invoke("read_text_file_lines_next", {{"rid", json(rid)}}))["line"], "first");
+    const auto second = invoke("read_text_file_lines_next", {{"rid", json(rid)}});
+    ASSERT_FALSE(second);
+    EXPECT_EQ(
+        second.error(),
+        "failed to read $APPDATA/huge: line 2 is longer than the 1048576 bytes one read takes");
 }
 
 TEST_F(FsService, OperatingSystemErrorsSayWhatFailed) {

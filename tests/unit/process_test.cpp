@@ -14,7 +14,7 @@ struct ProcessTest : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(service->initialise(host, std::nullopt)); }
 };
 
-TEST_F(ProcessTest, ExitHandsTheStatusToTheHostAfterAnswering) {
+TEST_F(ProcessTest, ExitHandsAStatusFrom0To255ToTheHostAfterAnswering) {
     struct Case {
         nlohmann::json code;
         int expected;
@@ -22,10 +22,9 @@ TEST_F(ProcessTest, ExitHandsTheStatusToTheHostAfterAnswering) {
     const Case cases[] = {
         {3, 3},
         {0, 0},
-        {-1, -1},
-        {2147483647, 2147483647},
-        {-2147483647 - 1, -2147483647 - 1},
+        {255, 255},
         {nlohmann::json::parse("7"), 7},  // as the bridge decodes it: unsigned
+        {std::int64_t{42}, 42},           // and as C++ code builds it: signed
     };
     std::vector<int> expected;
     for (const auto& c : cases) {
@@ -36,25 +35,65 @@ TEST_F(ProcessTest, ExitHandsTheStatusToTheHostAfterAnswering) {
     EXPECT_EQ(host.exits(), expected);
 }
 
-TEST_F(ProcessTest, ExitRefusesAStatusThatIsNotASigned32BitInteger) {
+// A process status carries 0 to 255; anything else would wrap (256 to 0: failure reported as
+// success) or is no status at all.
+TEST_F(ProcessTest, ExitRefusesAnythingButAStatusFrom0To255) {
     const nlohmann::json args[] = {
-        nlohmann::json::object(),  {{"code", 2147483648LL}},
-        {{"code", -2147483649LL}}, {{"code", nlohmann::json::parse("18446744073709551615")}},
-        {{"code", 3.5}},           {{"code", "3"}},
-        {{"code", true}},          {{"code", nullptr}},
+        {{"code", 256}},
+        {{"code", -1}},
+        {{"code", 2147483647}},
+        {{"code", -2147483647 - 1}},
+        {{"code", nlohmann::json::parse("18446744073709551615")}},
+        {{"code", nlohmann::json::parse("-9223372036854775808")}},
+        {{"code", 3.5}},
+        {{"code", 3.0}},
+        {{"code", "3"}},
+        {{"code", true}},
+        {{"code", nullptr}},
+        nlohmann::json::object(),
     };
     for (const auto& a : args) {
         const auto result = call(*service, "exit", a);
         ASSERT_FALSE(result) << a.dump();
-        EXPECT_EQ(result.error(), "invalid argument code: expected a signed 32-bit integer");
+        EXPECT_EQ(result.error(), "invalid argument code: expected an exit status from 0 to 255");
     }
     EXPECT_TRUE(host.exits().empty());
 }
 
-TEST_F(ProcessTest, RestartAsksTheHostToStartAnew) {
-    ASSERT_TRUE(call(*service, "restart", nlohmann::json::object()));
-    EXPECT_EQ(host.restarts(), 1);
-    EXPECT_TRUE(host.exits().empty());
+// Restart starts a new instance, then ends this one with status 0; requests that come while
+// one is under way are refused, and a new instance that fails to start leaves this one running
+// and free to try again.
+TEST_F(ProcessTest, OneRestartAtATime) {
+    struct Case {
+        const char* what;
+        int failing_starts;
+        int requests;
+        std::vector<std::string> answers;  // "" for success, else the error
+        int starts;                        // new instances asked of the host
+        std::vector<int> exits;
+    };
+    const std::string busy = "a restart is already under way";
+    const std::string failed = "restart failed: no room for another";
+    const Case cases[] = {
+        {"one request", 0, 1, {""}, 1, {0}},
+        {"a storm of five", 0, 5, {"", busy, busy, busy, busy}, 1, {0}},
+        {"a first start that fails", 1, 3, {failed, "", busy}, 2, {0}},
+        {"every start failing", 2, 2, {failed, failed}, 2, {}},
+    };
+    for (const auto& c : cases) {
+        TestHost fresh;
+        auto process = windhover::process::make();
+        ASSERT_TRUE(process->initialise(fresh, std::nullopt));
+        fresh.fail_instances(c.failing_starts);
+        std::vector<std::string> answers;
+        for (int i = 0; i < c.requests; ++i) {
+            const auto result = call(*process, "restart", nlohmann::json::object());
+            answers.push_back(result ? "" : result.error());
+        }
+        EXPECT_EQ(answers, c.answers) << c.what;
+        EXPECT_EQ(fresh.instance_starts(), c.starts) << c.what;
+        EXPECT_EQ(fresh.exits(), c.exits) << c.what;
+    }
 }
 
 TEST(ProcessSettings, NoneOrEmptyStartsAndAnythingElseIsRefused) {

@@ -1,6 +1,7 @@
 #pragma once
 // A Host for service tests: the app's own directories in a fresh temporary folder (removed
-// afterwards), a real resource table, and exit/restart requests recorded instead of acted on.
+// afterwards), a real resource table, and requests to exit or to start a new instance
+// recorded instead of acted on.
 
 #include <stdlib.h>
 
@@ -93,19 +94,35 @@ class TestHost final : public Host {
     [[nodiscard]] EventBus& events() override { return events_; }
     void post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
     void exit(int code) override { exits_.push_back(code); }
-    void restart() override { ++restarts_; }
+    [[nodiscard]] std::expected<void, std::string> start_instance() override {
+        ++instance_starts_;
+        if (instance_failures_ == 0) return {};
+        --instance_failures_;
+        return std::unexpected(std::string("no room for another"));
+    }
+    // The next `count` instances fail to start.
+    void fail_instances(int count) { instance_failures_ = count; }
+    bool call_back(PageId page, std::uint64_t callback, nlohmann::json payload) override {
+        callbacks_.push_back({page, callback, std::move(payload)});
+        return true;
+    }
+    void on_page_end(std::function<void(PageId)> listener) override {
+        page_end_listeners_.push_back(std::move(listener));
+    }
+    // What a real shell does when a page goes away.
+    void end_page(PageId page) const {
+        for (const auto& listener : page_end_listeners_) listener(page);
+    }
 
-    [[nodiscard]] const std::vector<int>& exits() const { return exits_; }
-
-    // What event listeners in pages were sent, in order; a page marked gone refuses them.
-    struct Delivery {
+    struct CallBack {
         PageId page;
         std::uint64_t callback;
-        nlohmann::json message;
+        nlohmann::json payload;
     };
-    std::vector<Delivery> delivered_;
-    std::set<PageId> gone_;
-    [[nodiscard]] int restarts() const { return restarts_; }
+    [[nodiscard]] const std::vector<CallBack>& callbacks() const { return callbacks_; }
+
+    [[nodiscard]] const std::vector<int>& exits() const { return exits_; }
+    [[nodiscard]] int instance_starts() const { return instance_starts_; }
 
   private:
     TemporaryFolder folder_;
@@ -113,18 +130,21 @@ class TestHost final : public Host {
     std::map<BaseDirectory, std::filesystem::path> directories_;
     ResourceTable resources_;
     DecliningDialogs dialogs_;
+    // Events reach pages the way the shell's do: through call_back.
     EventBus events_{[this](PageId page, std::uint64_t callback, const nlohmann::json& message) {
-        delivered_.push_back({page, callback, message});
-        return !gone_.contains(page);
+        return call_back(page, callback, message);
     }};
     std::vector<std::function<void()>> posted_;
     std::vector<int> exits_;
-    int restarts_ = 0;
+    int instance_starts_ = 0;
+    int instance_failures_ = 0;
+    std::vector<CallBack> callbacks_;
+    std::vector<std::function<void(PageId)>> page_end_listeners_;
 };
 
 // Runs one command of `service` as the bridge would and hands back its answer.
 inline Result call(Service& service, std::string_view command, nlohmann::json args,
-                   std::vector<const Grant*> grants = {}) {
+                   std::vector<const Grant*> grants = {}, PageId page = 0) {
     for (auto& entry : service.commands()) {
         if (entry.name != command) continue;
         std::optional<Result> answer;
@@ -132,7 +152,7 @@ inline Result call(Service& service, std::string_view command, nlohmann::json ar
                            std::string(command),
                            std::move(args),
                            {},
-                           Caller{"main", "main", Origin::local, "app://localhost/"},
+                           Caller{"main", "main", Origin::local, "app://localhost/", page},
                            std::move(grants)},
                       [&](Result result) { answer = std::move(result); });
         if (!answer) return std::unexpected(std::string("no answer"));

@@ -10,6 +10,7 @@
 #include "config_emitter.hpp"
 #include "cpp_literal.hpp"
 #include "package_source.hpp"
+#include "runtime_support.hpp"
 
 namespace codegen {
 namespace fs = std::filesystem;
@@ -32,17 +33,6 @@ std::expected<json, std::string> read_config(const fs::path& path) {
     json config = json::parse(*text, nullptr, false);
     if (config.is_discarded()) return std::unexpected(path.string() + " is not valid JSON");
     return config;
-}
-
-// The policy hashes of inline scripts and styles are not computed, so a configuration that
-// asks for a policy would be served pages that its own policy blocks.
-std::expected<void, std::string> refuse_policy(const json& config) {
-    const auto security = config.at("app").value("security", json::object());
-    for (const auto key : {"csp", "devCsp"})
-        if (security.contains(key) && !security.at(key).is_null())
-            return std::unexpected("\"app.security." + std::string(key) +
-                                   "\" is not supported: the build step computes no policy hashes");
-    return {};
 }
 
 std::expected<std::string, std::string> window_icon(const fs::path& path) {
@@ -78,8 +68,8 @@ std::expected<std::string, std::string> generate_context_source(const Options& o
     ConfigEmitter emitter("config_list_");
     const auto config_init = emitter.record(config_schema, record, "");
     if (!config_init) return std::unexpected(options.config.string() + ": " + config_init.error());
-    if (const auto refused = refuse_policy(*config); !refused)
-        return std::unexpected(options.config.string() + ": " + refused.error());
+    if (const auto honoured = check_runtime_support(config->at("app")); !honoured)
+        return std::unexpected(options.config.string() + ": " + honoured.error());
     const auto package_init = emit_package_source(*config);
     if (!package_init)
         return std::unexpected(options.config.string() + ": " + package_init.error());

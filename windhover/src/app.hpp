@@ -1,14 +1,14 @@
 #pragma once
-// The running application: the context, the services by name, the runtime, and the bridge that
-// carries page script's calls to the services after the Authority has let them through.
+// The running application: launch, the services by name, and the services' host. Calls from page
+// script go through the runtime's transport to the bridge's dispatcher, which asks the Authority
+// and finds the command here.
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/bridge.hpp"
 #include "core/event_bus.hpp"
 #include "core/task_pool.hpp"
 #include "runtime.hpp"
@@ -19,7 +19,7 @@ namespace windhover {
 
 class App final : public Host, public RuntimeEvents {
   public:
-    App(Context context, std::string bridge_key);
+    explicit App(Context context);
     ~App() override;
 
     // The build sequence: event loop, built-in services, registered services, windows.
@@ -36,13 +36,17 @@ class App final : public Host, public RuntimeEvents {
     [[nodiscard]] Events& events() override { return events_; }
     void post(std::function<void()> task) override { runtime_->post(std::move(task)); }
     void exit(int code) override;
-    void restart() override;
+    [[nodiscard]] std::expected<void, std::string> start_instance() override;
+    bool call_back(PageId page, std::uint64_t callback, nlohmann::json payload) override;
+    void on_page_end(std::function<void(PageId)> listener) override;
 
     [[nodiscard]] Runtime& runtime() { return *runtime_; }
 
     // RuntimeEvents
-    void on_message(IncomingMessage message) override;
-    SchemeResponse on_scheme_request(const SchemeRequest& request) override;
+    void on_call(bridge::Incoming call, bridge::Reply reply) override;
+    void on_page_start(PageId page, std::string key) override;
+    void on_page_end(PageId page) override;
+    [[nodiscard]] std::optional<Bytes> asset(std::string_view path) override;
     void on_window_event(const WindowEvent& event) override;
     void on_menu_activated(const MenuActivation& activation) override;
 
@@ -54,24 +58,16 @@ class App final : public Host, public RuntimeEvents {
 
     [[nodiscard]] std::expected<void, std::string> add(std::unique_ptr<Service> service);
     [[nodiscard]] std::string page_script() const;
-    void dispatch(IncomingMessage&& message);
-    [[nodiscard]] Respond responder(std::function<void(std::string)> reply, std::string webview);
-    [[nodiscard]] SchemeResponse redeem(std::string_view token, const std::string& webview);
+    [[nodiscard]] bridge::Found find(std::string_view service, std::string_view command) const;
 
     Context context_;
-    std::string bridge_key_;
     std::unique_ptr<Runtime> runtime_;
     std::vector<Registered> services_;
     std::unordered_map<std::string, std::size_t> by_name_;
     ResourceTable resources_;
+    std::vector<std::function<void(PageId)>> page_end_listeners_;
     EventBus events_;
-
-    struct ByteReply {
-        std::string webview;
-        Bytes bytes;
-    };
-    std::mutex byte_replies_mutex_;
-    std::map<std::string, ByteReply, std::less<>> byte_replies_;
+    bridge::Dispatcher dispatcher_;
 
     TaskPool workers_{2};  // last, so its threads stop before the state they use goes
 };

@@ -7,10 +7,7 @@
 
 namespace windhover {
 
-Builder::Builder() {
-    auto key = random_token();
-    if (key) bridge_key_ = std::move(*key);
-}
+Builder::Builder() = default;
 
 Builder&& Builder::service(std::unique_ptr<Service> service) && {
     services_.push_back(std::move(service));
@@ -23,10 +20,10 @@ Builder& Builder::service(std::unique_ptr<Service> service) & {
 }
 
 LaunchError Builder::run(Context context) && {
-    // Without a key from the system's random source the bridge could not tell the app's own
-    // script from anyone else's.
-    if (bridge_key_.empty()) return {"no random source for the command bridge key"};
-    auto app = std::make_unique<App>(std::move(context), std::move(bridge_key_));
+    // Every page load of the app's own content gets a bridge key from the system's random
+    // source; without one the bridge could not tell the app's own pages from anyone else's.
+    if (!random_token()) return {"no random source for the command bridge keys"};
+    auto app = std::make_unique<App>(std::move(context));
     if (auto launched = app->launch(std::move(services_)); !launched) return {launched.error()};
     std::exit(app->run());
 }

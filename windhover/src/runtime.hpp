@@ -1,6 +1,8 @@
 #pragma once
-// The one door between the shell and a platform: windows, web views, the event loop, the app
-// scheme, the bridge transport and native dialogs. Nothing above this includes a platform header.
+// The one door between the shell and a platform: windows, web views, the event loop, the bridge's
+// transport (its page-side half, bytes both ways, page identity), serving the app's own content,
+// the navigation and download policy, and native dialogs. Nothing above this includes a platform
+// header.
 
 #include <cstdint>
 #include <expected>
@@ -13,39 +15,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bridge.hpp"
+#include "core/web_policy.hpp"
 #include "windhover/authority.hpp"
 #include "windhover/base_directory.hpp"
 #include "windhover/config.hpp"
 #include "windhover/dialogs.hpp"
 #include "windhover/icon.hpp"
+#include "windhover/page.hpp"
 
 #include "core/image.hpp"
 #include "core/menu_model.hpp"
 
 namespace windhover {
-
-// A call as it arrived from a web view; the window label and origin are what the native side
-// saw, never what the message claims.
-struct IncomingMessage {
-    std::string window;
-    std::string webview;
-    Origin origin = Origin::local;
-    std::string url;
-    std::string text;
-    std::function<void(std::string reply)> reply;  // once, on the event loop
-};
-
-struct SchemeRequest {
-    std::string webview;  // label of the requesting web view
-    std::string method;
-    std::string path;  // the address's path, "/" first
-};
-
-struct SchemeResponse {
-    int status = 200;
-    std::string content_type;
-    std::vector<std::uint8_t> body;
-};
 
 // What a window went through, reported to the app's listeners.
 enum class WindowEventKind { focus, theme, close_requested };
@@ -62,18 +44,26 @@ struct MenuActivation {
     std::string window;
 };
 
-// What the runtime reports to the application.
+// What the runtime reports to the application, always on the event loop.
 class RuntimeEvents {
   public:
     virtual ~RuntimeEvents() = default;
-    virtual void on_message(IncomingMessage message) = 0;
-    virtual SchemeResponse on_scheme_request(const SchemeRequest& request) = 0;
+    // A call from page script. The caller's window, web view, origin and page are what the
+    // native side saw, never what the message claims; `reply` carries the answer back.
+    virtual void on_call(bridge::Incoming call, bridge::Reply reply) = 0;
+    // A page of the app's own content has loaded; its side of the transport holds `key` and
+    // sends it with every call.
+    virtual void on_page_start(PageId page, std::string key) = 0;
+    // A page has gone: navigated away from, reloaded, or its window closed.
+    virtual void on_page_end(PageId page) = 0;
+    // The app's own content at `path` ("/index.html"), or nothing.
+    [[nodiscard]] virtual std::optional<Bytes> asset(std::string_view path) = 0;
     virtual void on_window_event(const WindowEvent&) {}
     virtual void on_menu_activated(const MenuActivation&) {}
 };
 
-// The page setup of every web view: scripts run before the page's own, in the app's own
-// content only.
+// The page setup of every web view: scripts run before the page's own, in the top frame of the
+// app's own content only, after the runtime has given that frame the bridge.
 struct PageSetup {
     std::string startup_script;
 };
@@ -110,8 +100,9 @@ struct Monitor {
 class Runtime {
   public:
     // Creates the event loop on the calling thread, which must be the process's main thread.
+    // Fails, saying why, when the bridge's transport cannot be set up.
     [[nodiscard]] static std::expected<std::unique_ptr<Runtime>, std::string> create(
-        RuntimeEvents& events, std::string_view identifier);
+        RuntimeEvents& events, std::string_view identifier, const WebPolicy& policy);
 
     virtual ~Runtime() = default;
 
@@ -131,6 +122,10 @@ class Runtime {
     [[nodiscard]] virtual std::vector<std::string> window_labels() const = 0;
     [[nodiscard]] virtual std::optional<WindowState> window_state(std::string_view label) const = 0;
     virtual bool act(std::string_view label, WindowAction action) = 0;
+
+    // Runs, in `page`, the callback page script registered under `callback`, with `payload` (a
+    // JSON text). On the event loop; false when the page has gone.
+    virtual bool call_back(PageId page, std::uint64_t callback, std::string payload) = 0;
 
     // The address a web view's app-relative url resolves to, e.g. "index.html".
     [[nodiscard]] virtual std::string app_url(std::string_view relative) const = 0;

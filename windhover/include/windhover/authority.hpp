@@ -27,7 +27,7 @@ struct Caller {
     std::string window{};   // label of the calling window
     std::string webview{};  // label of the calling web view
     Origin origin = Origin::local;
-    std::string url{};      // the calling frame's address
+    std::string url{};  // the calling frame's address
     PageId page = no_page;  // the page load the call came from
 };
 

@@ -16,7 +16,7 @@ struct LaunchError {
 
 class Builder {
 public:
-    Builder();  // draws this run's bridge key from the system's random source
+    Builder();
 
     Builder&& service(std::unique_ptr<Service> service) &&;
     Builder& service(std::unique_ptr<Service> service) &;
@@ -28,7 +28,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<Service>> services_;
-    std::string bridge_key_;
 };
 
 }  // namespace windhover

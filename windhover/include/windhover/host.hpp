@@ -1,15 +1,19 @@
 #pragma once
 // What a service may ask of the running shell.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "windhover/base_directory.hpp"
 #include "windhover/context.hpp"
 #include "windhover/dialogs.hpp"
 #include "windhover/events.hpp"
+#include "windhover/page.hpp"
 #include "windhover/resources.hpp"
 
 namespace windhover {
@@ -35,8 +39,19 @@ class Host {
 
     // Ends the event loop, and the process, with `code`.
     virtual void exit(int code) = 0;
-    // Ends this instance and starts the program anew.
-    virtual void restart() = 0;
+    // Starts a new instance of the program beside this one; an error when it cannot be started.
+    [[nodiscard]] virtual std::expected<void, std::string> start_instance() = 0;
+
+    // Runs, in `page`, the function page script registered with
+    // `window.__WINDHOVER_INTERNALS__.callback(fn)` (which returned `callback`), with `payload`.
+    // Callable from any thread. False when the page has already gone; a page that goes while the
+    // payload travels simply never sees it.
+    virtual bool call_back(PageId page, std::uint64_t callback, nlohmann::json payload) = 0;
+
+    // `listener` is called on the event loop whenever a page goes away (navigation, reload, its
+    // window closed), so what a service keeps for that page can go with it. Register in
+    // `initialise`.
+    virtual void on_page_end(std::function<void(PageId)> listener) = 0;
 };
 
 }  // namespace windhover

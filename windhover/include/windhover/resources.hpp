@@ -1,51 +1,79 @@
 #pragma once
-// Objects a service keeps for the page between calls (a line iterator, an image), addressed by
-// a number the page holds. Closed by the page, or dropped when the process ends.
+// Objects a service keeps for a page between calls (a line reader, an image), addressed by a
+// number the page holds. Each page has a table of its own: a page reaches only what it opened
+// itself, what it opened goes when it goes (navigation, reload, its window closed), and it
+// cannot hold more than a fixed number at once, so no page can use up the process's
+// descriptors or memory by opening and never finishing.
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <expected>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "windhover/page.hpp"
 
 namespace windhover {
 
-using ResourceId = std::uint32_t;
+// Drawn at random from the system's secure source, below 2^53 so page script holds it exactly
+// as a number: a page cannot guess another's ids or count its way to them.
+using ResourceId = std::uint64_t;
 
 class ResourceTable {
-public:
+  public:
+    // Open resources one page may hold. A page that reads files a line at a time needs a few;
+    // each line reader holds a descriptor, and the process's soft limit is usually 1024, shared
+    // with the web engine's own sockets and files.
+    static constexpr std::size_t default_per_page_limit = 128;
+    static constexpr ResourceId id_limit = ResourceId{1} << 53;  // ids lie in [1, id_limit)
+
+    explicit ResourceTable(std::size_t per_page_limit = default_per_page_limit)
+        : per_page_limit_(per_page_limit) {}
+
+    // Keeps `resource` for `page` under a fresh id; "too many open resources" when the page
+    // holds its limit already, and an error for a page that has gone (a call it made just
+    // before it went may still be running).
     template <class T>
-    ResourceId add(std::shared_ptr<T> resource) {
-        std::scoped_lock lock(mutex_);
-        const ResourceId id = next_++;
-        items_.emplace(id, Item{std::move(resource), typeid(T)});
-        return id;
+    [[nodiscard]] std::expected<ResourceId, std::string> add(PageId page,
+                                                             std::shared_ptr<T> resource) {
+        return insert(page, std::move(resource), typeid(T));
     }
 
-    // The resource under `id` if it exists and was added as a T; a page cannot make one
-    // service's object pass for another's by guessing a number.
+    // The resource `page` added under `id` as a T; null for any other page, id or type, so a
+    // page cannot make one service's object pass for another's.
     template <class T>
-    [[nodiscard]] std::shared_ptr<T> get(ResourceId id) const {
-        std::scoped_lock lock(mutex_);
-        const auto it = items_.find(id);
-        if (it == items_.end() || it->second.type != std::type_index(typeid(T))) return nullptr;
-        return std::static_pointer_cast<T>(it->second.object);
+    [[nodiscard]] std::shared_ptr<T> get(PageId page, ResourceId id) const {
+        return std::static_pointer_cast<T>(find(page, id, typeid(T)));
     }
 
-    bool close(ResourceId id) {
-        std::scoped_lock lock(mutex_);
-        return items_.erase(id) > 0;
-    }
+    // Forgets `id` of `page`; false when the page holds no such id.
+    bool close(PageId page, ResourceId id);
+    // Forgets everything `page` holds, for good: the page has gone.
+    void drop_page(PageId page);
 
-private:
+    [[nodiscard]] std::size_t count(PageId page) const;
+
+  private:
     struct Item {
         std::shared_ptr<void> object;
         std::type_index type;
     };
+    using Page = std::unordered_map<ResourceId, Item>;
 
+    [[nodiscard]] std::expected<ResourceId, std::string> insert(PageId page,
+                                                                std::shared_ptr<void> object,
+                                                                std::type_index type);
+    [[nodiscard]] std::shared_ptr<void> find(PageId page, ResourceId id,
+                                             std::type_index type) const;
+
+    std::size_t per_page_limit_;
     mutable std::mutex mutex_;
-    ResourceId next_ = 1;
-    std::map<ResourceId, Item> items_;
+    std::unordered_map<PageId, Page> pages_;
+    std::unordered_set<PageId> gone_;  // a few bytes per page load in a run
 };
 
 }  // namespace windhover

@@ -59,6 +59,17 @@ std::expected<Request, std::string> decode_request(std::string_view message) {
     return request;
 }
 
+std::expected<nlohmann::json, std::string> decode_args(std::string_view text) {
+    if (text.empty()) return nlohmann::json::object();
+    if (text.size() > max_message_bytes) return std::unexpected("bridge message too large");
+    if (!nesting_within_limit(text)) return std::unexpected("bridge message nested too deeply");
+    auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) return std::unexpected("bridge message is not valid JSON");
+    if (json.is_null()) return nlohmann::json::object();
+    if (!json.is_object()) return std::unexpected("bridge message field \"args\" is not an object");
+    return json;
+}
+
 std::expected<CommandName, std::string> split_command(std::string_view full_name) {
     constexpr std::string_view prefix = "plugin:";
     const auto bar = full_name.find('|');
@@ -66,6 +77,10 @@ std::expected<CommandName, std::string> split_command(std::string_view full_name
         bar + 1 == full_name.size())
         return std::unexpected("malformed command name");
     return CommandName{full_name.substr(prefix.size(), bar - prefix.size()), full_name.substr(bar + 1)};
+}
+
+std::string encode_json(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string encode_value(const nlohmann::json& value) {
@@ -76,10 +91,6 @@ std::string encode_value(const nlohmann::json& value) {
 std::string encode_error(std::string_view message) {
     return nlohmann::json{{"err", message}}.dump(-1, ' ', false,
                                                   nlohmann::json::error_handler_t::replace);
-}
-
-std::string encode_bytes(std::string_view token, std::size_t size) {
-    return nlohmann::json{{"bytes", token}, {"size", size}}.dump();
 }
 
 }  // namespace windhover::bridge

@@ -1,7 +1,7 @@
 #pragma once
-// The words page script and the shell exchange over the command bridge. Page script sends one
-// JSON text per call; the shell answers one JSON text per call. Bytes never travel inside JSON:
-// a byte result is announced with a one-time token that the page redeems on the app scheme.
+// The texts of the command bridge: a call's arguments (or, for a transport that carries a call as
+// one text, the whole call) and the JSON of answers. Bytes never travel inside JSON: a transport
+// carries them raw beside the text.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +27,9 @@ struct Request {
 // Decodes one call. The error says what is wrong and is sent back to the page as is.
 [[nodiscard]] std::expected<Request, std::string> decode_request(std::string_view message);
 
+// Decodes a call's arguments: the JSON text of an object, or empty for none.
+[[nodiscard]] std::expected<nlohmann::json, std::string> decode_args(std::string_view text);
+
 struct CommandName {
     std::string_view service;
     std::string_view command;
@@ -35,9 +38,11 @@ struct CommandName {
 // "plugin:fs|read_file" -> {"fs", "read_file"}; nothing for a name of another shape.
 [[nodiscard]] std::expected<CommandName, std::string> split_command(std::string_view full_name);
 
+// A value as JSON text; invalid UTF-8 in a string is replaced, so the text is always valid.
+[[nodiscard]] std::string encode_json(const nlohmann::json& value);
+
 // Reply texts.
 [[nodiscard]] std::string encode_value(const nlohmann::json& value);
 [[nodiscard]] std::string encode_error(std::string_view message);
-[[nodiscard]] std::string encode_bytes(std::string_view token, std::size_t size);
 
 }  // namespace windhover::bridge

@@ -43,10 +43,9 @@ class ImageService final : public Service {
                         // The same check and the same opening as the file-system service's reads.
                         auto file = fs::open_readable(*host_, call);
                         if (!file) return std::unexpected(file.error());
-                        auto bytes = fs::read_to_end(*file);
+                        auto bytes = fs::read_bytes(*file);
                         if (!bytes) return std::unexpected(bytes.error());
-                        auto image = runtime_.decode_image(std::span(
-                            reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+                        auto image = runtime_.decode_image(*bytes);
                         if (!image) return std::unexpected(file->shown + ": " + image.error());
                         return keep(call, std::move(image));
                     })),
@@ -67,15 +66,16 @@ class ImageService final : public Service {
   private:
     Result keep(const Call& call, std::expected<Image, std::string> image) {
         if (!image) return std::unexpected(image.error());
-        (void)call;
-        const auto id = host_->resources().add(std::make_shared<Image>(std::move(*image)));
-        return Value{json(id)};
+        auto id =
+            host_->resources().add(call.caller.page, std::make_shared<Image>(std::move(*image)));
+        if (!id) return std::unexpected(id.error());
+        return Value{json(*id)};
     }
 
     std::expected<std::shared_ptr<const Image>, std::string> find(const Call& call) const {
         auto id = args::get<ResourceId>(call.args, "rid");
         if (!id) return std::unexpected(id.error());
-        auto image = host_->resources().get<Image>(*id);
+        auto image = host_->resources().get<Image>(call.caller.page, *id);
         if (!image) return std::unexpected("no image " + std::to_string(*id) + " in this page");
         return image;
     }

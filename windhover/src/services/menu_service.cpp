@@ -60,6 +60,13 @@ class MenuService final : public Service {
     [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
                                                               const std::optional<json>&) override {
         host_ = &host;
+        // A menu bar whose page has gone would answer clicks to no one: it goes with its page.
+        host.on_page_end([this](PageId page) {
+            for (const auto& label : runtime_.window_labels())
+                if (const auto shown = runtime_.menu_bar(label); shown && shown->owner == page)
+                    runtime_.set_menu_bar(label, nullptr);
+            if (app_menu_ && app_menu_->owner == page) app_menu_.reset();
+        });
         return {};
     }
 
@@ -106,7 +113,7 @@ class MenuService final : public Service {
     std::expected<Node, std::string> node_at(const Call& call, std::string_view argument) const {
         auto id = args::get<ResourceId>(call.args, argument);
         if (!id) return std::unexpected(id.error());
-        auto node = host_->resources().get<MenuNode>(*id);
+        auto node = host_->resources().get<MenuNode>(call.caller.page, *id);
         if (!node)
             return std::unexpected("no menu or menu item " + std::to_string(*id) + " in this page");
         return node;
@@ -120,7 +127,9 @@ class MenuService final : public Service {
         node.owner = call.caller.page;
         if (node.id.empty()) node.id = "item-" + std::to_string(next_id_++);
         auto shared = std::make_shared<MenuNode>(std::move(node));
-        shared->rid = host_->resources().add(shared);
+        auto rid = host_->resources().add(call.caller.page, shared);
+        if (!rid) return std::unexpected(rid.error());
+        shared->rid = *rid;
         return shared;
     }
 
@@ -134,12 +143,11 @@ class MenuService final : public Service {
             if (!entry.is_number_unsigned())
                 return std::unexpected(
                     std::string("argument \"items\" must be a list of item numbers"));
-            auto node = host_->resources().get<MenuNode>(entry.get<ResourceId>());
+            auto node = host_->resources().get<MenuNode>(call.caller.page, entry.get<ResourceId>());
             if (!node)
                 return std::unexpected("no menu or menu item " + entry.dump() + " in this page");
             nodes.push_back(std::move(node));
         }
-        (void)call;
         return nodes;
     }
 
@@ -192,22 +200,18 @@ class MenuService final : public Service {
             node.accelerator = *accelerator;
         }
         if (options.contains("icon") && !options["icon"].is_null()) {
-            auto icon = icon_of(options, "icon");
+            auto icon = icon_of(call, options, "icon");
             if (!icon) return std::unexpected(icon.error());
             node.icon = *icon;
         }
-        std::vector<Node> children;
         if (options.contains("items")) {
             auto items = item_list(call, options["items"]);
             if (!items) return std::unexpected(items.error());
-            children = std::move(*items);
+            if (auto inserted = insert_items(node, 0, *items); !inserted)
+                return std::unexpected(inserted.error());
         }
         auto made = keep(call, std::move(node));
         if (!made) return std::unexpected(made.error());
-        if (auto inserted = insert_items(**made, 0, children); !inserted) {
-            host_->resources().close(static_cast<ResourceId>((*made)->rid));
-            return std::unexpected(inserted.error());
-        }
         return Value{describe(**made)};
     }
 
@@ -218,11 +222,12 @@ class MenuService final : public Service {
         return parse_accelerator(value.get<std::string>());
     }
 
-    std::expected<std::shared_ptr<const Image>, std::string> icon_of(const json& args,
+    std::expected<std::shared_ptr<const Image>, std::string> icon_of(const Call& call,
+                                                                     const json& args,
                                                                      std::string_view name) const {
         auto id = args::get<ResourceId>(args, name);
         if (!id) return std::unexpected(id.error());
-        auto image = host_->resources().get<Image>(*id);
+        auto image = host_->resources().get<Image>(call.caller.page, *id);
         if (!image) return std::unexpected("no image " + std::to_string(*id) + " in this page");
         return image;
     }
@@ -457,7 +462,7 @@ class MenuService final : public Service {
         if (it->is_null()) {
             (*node)->icon.reset();
         } else {
-            auto icon = icon_of(call.args, "icon");
+            auto icon = icon_of(call, call.args, "icon");
             if (!icon) return std::unexpected(icon.error());
             (*node)->icon = *icon;
         }

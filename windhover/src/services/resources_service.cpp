@@ -1,4 +1,5 @@
-// Lets page script drop an object a service keeps for it (a line iterator, say).
+// Lets page script drop an object a service keeps for it (a line reader, say). A page closes
+// only what it opened itself.
 #include "services/builtin.hpp"
 #include "windhover/arguments.hpp"
 #include "windhover/host.hpp"
@@ -18,7 +19,7 @@ class ResourcesService final : public Service {
         return {command("close", Runs::on_main, {"rid"}, answer([this](Call&& call) -> Result {
                             auto id = args::get<ResourceId>(call.args, "rid");
                             if (!id) return std::unexpected(id.error());
-                            if (!host_->resources().close(*id))
+                            if (!host_->resources().close(call.caller.page, *id))
                                 return std::unexpected("no resource " + std::to_string(*id));
                             return Value{nlohmann::json(nullptr)};
                         }))};

@@ -3,50 +3,26 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/gtk/extension_folder.hpp"
 #include "platform/gtk/render_path.hpp"
+#include "platform/gtk/transport_messages.hpp"
 #include "platform/gtk/web_window.hpp"
 
 namespace windhover {
 
 std::expected<std::unique_ptr<Runtime>, std::string> Runtime::create(RuntimeEvents& events,
-                                                                     std::string_view identifier) {
+                                                                     std::string_view identifier,
+                                                                     const WebPolicy& policy) {
     // GTK is bound to the thread that starts it; a loop made elsewhere would strand every window.
     if (static_cast<pid_t>(syscall(SYS_gettid)) != getpid())
         return std::unexpected("the event loop must be created on the main thread");
-    auto runtime = std::make_unique<gtk::GtkRuntime>(events, std::string(identifier));
+    auto runtime = std::make_unique<gtk::GtkRuntime>(events, std::string(identifier), policy);
     if (auto started = runtime->start(); !started) return std::unexpected(started.error());
     return runtime;
 }
 
 namespace gtk {
 namespace {
-
-// A page's promise waiting for its reply. Answered once; if the shell drops it unanswered, the
-// page still hears back instead of waiting forever.
-class PendingReply {
-public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)),
-          context_(GObjectPtr<JSCContext>::share(context)) {}
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() {
-        if (!reply_) return;
-        webkit_script_message_reply_return_error_message(reply_, "the shell dropped this call");
-        webkit_script_message_reply_unref(reply_);
-    }
-
-    void answer(const std::string& text) {
-        if (!reply_) return;
-        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context_.get(), text.c_str()));
-        webkit_script_message_reply_return_value(reply_, value.get());
-        webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
-    }
-
-private:
-    WebKitScriptMessageReply* reply_;
-    GObjectPtr<JSCContext> context_;
-};
 
 gboolean run_posted(gpointer data) {
     std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
@@ -58,11 +34,24 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     static_cast<GtkRuntime*>(data)->scheme_request(request);
 }
 
+// The web view never downloads: whatever started it, the download stops here and the page hears
+// why in its console.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    const auto& runtime = *static_cast<GtkRuntime*>(data);
+    if (runtime.policy().downloads) return;
+    webkit_download_cancel(download);
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (auto* view = webkit_download_get_web_view(download))
+        runtime.tell_page(view, "Download of " + std::string(uri ? uri : "a resource") +
+                                    " refused: this application does not download files.");
+}
+
 }  // namespace
 
-GtkRuntime::GtkRuntime(RuntimeEvents& events, std::string identifier)
+GtkRuntime::GtkRuntime(RuntimeEvents& events, std::string identifier, const WebPolicy& policy)
     : events_(events),
       identifier_(std::move(identifier)),
+      policy_(policy),
       dialogs_([this] { return parent_for_dialogs(); }) {}
 
 GtkRuntime::~GtkRuntime() {
@@ -85,6 +74,18 @@ std::expected<void, std::string> GtkRuntime::start() {
                      local_data ? cache.c_str() : nullptr, nullptr)));
     web_context_ = GObjectPtr<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(manager.get()));
+
+    // The bridge's page-side half lives in the web process. Without it the app's pages could
+    // call nothing; a launch that went on without it would hide a broken install.
+    auto extension = web_extension_folder();
+    if (!extension)
+        return std::unexpected("the web-process extension cannot be loaded: " + extension.error());
+    const auto folder = extension->string();
+    webkit_web_context_set_web_extensions_directory(web_context_.get(), folder.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        web_context_.get(), g_variant_new(messages::init_format, std::string(app_origin).c_str()));
+    g_signal_connect(web_context_.get(), "download-started", G_CALLBACK(&on_download_started),
+                     this);
 
     const std::string scheme(app_scheme);
     webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), &on_scheme_request,
@@ -152,25 +153,10 @@ std::string GtkRuntime::app_url(std::string_view relative) const {
     return std::string(app_origin) + "/" + std::string(relative);
 }
 
-void GtkRuntime::message_from(WebWindow& window, WebKitWebView* view, JSCValue* message,
-                              WebKitScriptMessageReply* reply) {
-    const char* uri = webkit_web_view_get_uri(view);
-    const std::string url = uri ? uri : "";
-    const bool own = url.starts_with(std::string(app_origin) + "/");
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-    events_.on_message(IncomingMessage{
-        .window = window.label,
-        .webview = window.label,
-        .origin = own ? Origin::local : Origin::remote,
-        .url = url,
-        .text = GCharPtr(jsc_value_to_string(message)).get(),
-        .reply = [pending](std::string answer) { pending->answer(answer); },
-    });
-}
-
 void GtkRuntime::window_destroyed(WebWindow& window) {
     const auto it = windows_.find(window.label);
     if (it == windows_.end()) return;
+    end_page(window);
     windows_.erase(it);
     if (windows_.empty()) quit(0);
 }

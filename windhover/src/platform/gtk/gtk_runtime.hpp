@@ -26,19 +26,22 @@ struct WebWindow {
     std::string label;
     GtkWidget* window = nullptr;  // owned by GTK's toplevel list
     GtkWidget* view = nullptr;    // owned by the window
-    GtkWidget* box = nullptr;     // owned by the window: the menu bar's place above the view
     GObjectPtr<WebKitUserContentManager> content;
-    gulong message_handler = 0;
+    PageId page = no_page;      // the page load of the app's own content the view shows now
+    std::string page_key;       // the key that load's side of the transport sends
+    std::string committed_url;  // the view's address, as committed; calls take their origin from it
+    GtkWidget* box = nullptr;   // owned by the window: the menu bar's place above the view
     // The menu bar, as page script built it and as GTK shows it.
     std::shared_ptr<MenuNode> menu;
     GtkWidget* menu_bar = nullptr;  // owned by box
     GObjectPtr<GtkAccelGroup> accelerators;
     bool devtools_open = false;
+    std::optional<bool> maximise_wanted;  // asked of the window manager, not yet confirmed
 };
 
 class GtkRuntime final : public Runtime {
   public:
-    GtkRuntime(RuntimeEvents& events, std::string identifier);
+    GtkRuntime(RuntimeEvents& events, std::string identifier, const WebPolicy& policy);
     ~GtkRuntime() override;
 
     [[nodiscard]] std::expected<void, std::string> start();
@@ -56,6 +59,7 @@ class GtkRuntime final : public Runtime {
     [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
     bool act(std::string_view label, WindowAction action) override;
     [[nodiscard]] std::string app_url(std::string_view relative) const override;
+    bool call_back(PageId page, std::uint64_t callback, std::string payload) override;
     [[nodiscard]] std::vector<Monitor> monitors() const override;
     [[nodiscard]] std::optional<Monitor> window_monitor(std::string_view label) const override;
     [[nodiscard]] std::expected<Position, std::string> cursor_position() const override;
@@ -69,11 +73,15 @@ class GtkRuntime final : public Runtime {
                                                               std::shared_ptr<MenuNode> menu,
                                                               std::optional<Position> at) override;
 
+    [[nodiscard]] const WebPolicy& policy() const { return policy_; }
+
     // Called by the signal handlers.
-    void message_from(WebWindow& window, WebKitWebView* view, JSCValue* message,
-                      WebKitScriptMessageReply* reply);
+    bool user_message(WebWindow& window, WebKitUserMessage* message);
     void scheme_request(WebKitURISchemeRequest* request);
+    // Tells the page in `view` why the shell refused what it asked for.
+    void tell_page(WebKitWebView* view, const std::string& text) const;
     void window_destroyed(WebWindow& window);
+    void load_committed(WebWindow& window);
     void report(const WindowEvent& event) { events_.on_window_event(event); }
     void activated(MenuActivation activation) { events_.on_menu_activated(activation); }
     void watch_window(WebWindow& window);  // focus, theme and close requests
@@ -82,14 +90,20 @@ class GtkRuntime final : public Runtime {
   private:
     [[nodiscard]] GtkWindow* parent_for_dialogs() const;
     [[nodiscard]] WebWindow* find(std::string_view label) const;
+    [[nodiscard]] WebWindow* showing(PageId page) const;
+    void start_page(WebWindow& window, GVariant* parameters);
+    void receive_call(WebWindow& window, WebKitUserMessage* message);
+    void end_page(WebWindow& window);
 
     RuntimeEvents& events_;
     std::string identifier_;
+    const WebPolicy& policy_;
     GMainLoop* loop_ = nullptr;
     int status_ = 0;
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
     GtkDialogs dialogs_;
+    PageId last_page_ = no_page;
 };
 
 }  // namespace windhover::gtk

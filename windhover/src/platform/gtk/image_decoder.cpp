@@ -4,10 +4,15 @@
 
 #include <cstring>
 
+#include "platform/image_decoder.hpp"
+
 #include "platform/gtk/gtk_runtime.hpp"
 
-namespace windhover::gtk {
+namespace windhover {
 namespace {
+
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
 
 struct SizeCheck {
     std::string refused;
@@ -25,8 +30,7 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
 
 }  // namespace
 
-std::expected<Image, std::string> GtkRuntime::decode_image(
-    std::span<const std::uint8_t> bytes) const {
+std::expected<Image, std::string> decode_image_file(std::span<const std::uint8_t> bytes) {
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
     SizeCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
@@ -59,4 +63,12 @@ std::expected<Image, std::string> GtkRuntime::decode_image(
     return make_image(std::move(rgba), width, height);
 }
 
-}  // namespace windhover::gtk
+namespace gtk {
+
+std::expected<Image, std::string> GtkRuntime::decode_image(
+    std::span<const std::uint8_t> bytes) const {
+    return decode_image_file(bytes);
+}
+
+}  // namespace gtk
+}  // namespace windhover

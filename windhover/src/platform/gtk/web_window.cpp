@@ -1,99 +1,75 @@
 #include "platform/gtk/web_window.hpp"
 
+#include <libsoup/soup.h>
+
 #include <array>
-#include <cmath>
+
+#include "platform/gtk/window_settings.hpp"
 
 namespace windhover::gtk {
 namespace {
 
-int pixels(double logical) {
-    return static_cast<int>(std::lround(logical));
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    auto& window = *static_cast<WebWindow*>(data);
+    return window.runtime->user_message(window, message);
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                    gpointer data) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     auto& window = *static_cast<WebWindow*>(data);
-    window.runtime->message_from(window, WEBKIT_WEB_VIEW(window.view), message, reply);
-    return TRUE;  // answered later, when the service is done
+    window.runtime->load_committed(window);
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
     auto& window = *static_cast<WebWindow*>(data);
-    if (window.message_handler)
-        g_signal_handler_disconnect(window.content.get(), window.message_handler);
-    window.message_handler = 0;
     window.runtime->window_destroyed(window);
 }
 
-// Keeps the web view on the app's own content or plain web addresses; other schemes (file,
-// data, javascript, custom handlers) would hand a page powers the shell never granted.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        return FALSE;
+bool navigable(const WebPolicy& policy, std::string_view address) {
+    if (address.starts_with(std::string(app_origin) + "/")) return true;
+    for (const auto prefix : policy.navigable)
+        if (address.starts_with(prefix)) return true;
+    return false;
+}
+
+// An answer the web view would not show but hand to a download: an attachment, or a type the
+// engine cannot display.
+bool would_download(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+    auto* headers = webkit_uri_response_get_http_headers(
+        webkit_response_policy_decision_get_response(decision));
+    const char* disposition =
+        headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    return disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
+// Navigation and downloads by the shell's rules: the web view goes only where they allow, opens
+// no window of its own and never downloads; the page's console says why it was stopped.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+    const auto& runtime = *static_cast<GtkRuntime*>(data);
+    const auto& policy = runtime.policy();
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (policy.downloads || !would_download(response)) return FALSE;
+        const char* uri =
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        webkit_policy_decision_ignore(decision);
+        runtime.tell_page(view, "Download of " + std::string(uri ? uri : "a resource") +
+                                    " refused: this application does not download files.");
+        return TRUE;
+    }
     auto* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string_view address = uri ? uri : "";
-    constexpr std::array<std::string_view, 3> allowed = {"windhover://", "http://", "https://"};
-    for (const auto prefix : allowed)
-        if (address.starts_with(prefix) && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-            return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && navigable(policy, address))
+        return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && policy.new_windows &&
+        navigable(policy, address))
+        return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
-}
-
-void apply_window_settings(GtkWindow* window, const WindowConfig& config) {
-    gtk_window_set_title(window, std::string(config.title).c_str());
-    gtk_window_set_default_size(window, pixels(config.width), pixels(config.height));
-
-    GdkGeometry geometry{};
-    int hints = 0;
-    if (config.min_width || config.min_height) {
-        geometry.min_width = pixels(config.min_width.value_or(0));
-        geometry.min_height = pixels(config.min_height.value_or(0));
-        hints |= GDK_HINT_MIN_SIZE;
-    }
-    if (config.max_width || config.max_height) {
-        geometry.max_width = config.max_width ? pixels(*config.max_width) : G_MAXSHORT;
-        geometry.max_height = config.max_height ? pixels(*config.max_height) : G_MAXSHORT;
-        hints |= GDK_HINT_MAX_SIZE;
-    }
-    if (hints)
-        gtk_window_set_geometry_hints(window, nullptr, &geometry,
-                                      static_cast<GdkWindowHints>(hints));
-
-    if (config.x && config.y)
-        gtk_window_move(window, pixels(*config.x), pixels(*config.y));
-    else if (config.center)
-        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-
-    gtk_window_set_resizable(window, config.resizable);
-    gtk_window_set_deletable(window, config.closable);
-    gtk_window_set_decorated(window, config.decorations);
-    gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
-    gtk_window_set_keep_above(window, config.always_on_top);
-    gtk_window_set_keep_below(window, config.always_on_bottom);
-    gtk_window_set_accept_focus(window, config.focusable);
-    gtk_window_set_focus_on_map(window, config.focus);
-    if (config.visible_on_all_workspaces) gtk_window_stick(window);
-    if (config.maximized) gtk_window_maximize(window);
-    if (config.fullscreen) gtk_window_fullscreen(window);
-}
-
-void apply_view_settings(WebKitWebView* view, const WindowConfig& config) {
-    auto* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-    webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
-    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
-    if (config.user_agent)
-        webkit_settings_set_user_agent(settings, std::string(*config.user_agent).c_str());
-    if (config.background_color) {
-        const GdkRGBA color{config.background_color->r / 255.0, config.background_color->g / 255.0,
-                            config.background_color->b / 255.0, config.background_color->a / 255.0};
-        webkit_web_view_set_background_color(view, &color);
-    }
 }
 
 }  // namespace
@@ -106,28 +82,27 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(GtkRunti
     window->runtime = &runtime;
     window->label = std::string(config.label);
 
-    // One content manager per web view: a message's arrival on it names the sending view.
+    // One content manager per web view, for the services' start-up scripts.
     window->content =
         GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     const std::string own_content = std::string(app_origin) + "/*";
     const std::array<const char*, 2> only_own = {own_content.c_str(), nullptr};
-    auto script = webkit_user_script_new(
-        page.startup_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_own.data(), nullptr);
-    webkit_user_content_manager_add_script(window->content.get(), script);
-    webkit_user_script_unref(script);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-            window->content.get(), "windhover", nullptr))
-        return std::unexpected("cannot register the command bridge");
-    window->message_handler =
-        g_signal_connect(window->content.get(), "script-message-with-reply-received::windhover",
-                         G_CALLBACK(on_message), window.get());
+    if (!page.startup_script.empty()) {
+        auto script = webkit_user_script_new(
+            page.startup_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_own.data(), nullptr);
+        webkit_user_content_manager_add_script(window->content.get(), script);
+        webkit_user_script_unref(script);
+    }
 
     window->view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                            "user-content-manager", window->content.get(), nullptr));
     auto* view = WEBKIT_WEB_VIEW(window->view);
     apply_view_settings(view, config);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &runtime);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+    // Calls arrive on the view that shows the calling page: that names the window.
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), window.get());
 
     window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* gtk_window = GTK_WINDOW(window->window);

@@ -37,6 +37,13 @@ void on_theme(GObject* settings, GParamSpec*, gpointer data) {
                             .theme = desktop_theme(GTK_SETTINGS(settings))});
 }
 
+gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto& window = *static_cast<WebWindow*>(data);
+    const bool maximised = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+    if (window.maximise_wanted == maximised) window.maximise_wanted.reset();
+    return FALSE;
+}
+
 void on_destroy(GtkWidget* widget, gpointer data) {
     g_signal_handlers_disconnect_by_data(gtk_widget_get_settings(widget), data);
 }
@@ -46,6 +53,7 @@ void on_destroy(GtkWidget* widget, gpointer data) {
 void GtkRuntime::watch_window(WebWindow& window) {
     g_signal_connect(window.window, "notify::is-active", G_CALLBACK(on_active), &window);
     g_signal_connect(window.window, "delete-event", G_CALLBACK(on_delete), &window);
+    g_signal_connect(window.window, "window-state-event", G_CALLBACK(on_state), &window);
     // The settings outlive the window: their handlers go with it.
     auto* settings = gtk_widget_get_settings(window.window);
     g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme),

@@ -1,0 +1,127 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fs/line_reader.hpp"
+#include "fs/readable_file.hpp"
+#include "service_test_host.hpp"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using windhover::fs::Fd;
+using windhover::fs::ReadableFile;
+
+struct ReadLimits : ::testing::Test {
+    windhover::testing::TemporaryFolder folder;
+
+    Fd file_with(std::string_view bytes) {
+        const auto path = folder.path() / "file";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+};
+
+TEST_F(ReadLimits, AWholeFileIsReadUpToTheLimitAndRefusedPastIt) {
+    struct Case {
+        std::size_t size;
+        std::uint64_t limit;
+        bool read;
+    };
+    const Case cases[] = {
+        {0, 0, true},
+        {0, 10, true},
+        {10, 10, true},
+        {11, 10, false},
+        {1, 0, false},
+        {200000, 200000, true},  // several reads from the disk
+        {200001, 200000, false},
+    };
+    for (const auto& c : cases) {
+        std::string content(c.size, 'x');
+        for (std::size_t i = 0; i < c.size; i += 997) content[i] = static_cast<char>('a' + i % 26);
+        const ReadableFile file{file_with(content), "$APPDATA/file"};
+        const auto bytes = windhover::fs::read_bytes(file, c.limit);
+        const auto text = windhover::fs::read_text(ReadableFile{file_with(content), "x"}, c.limit);
+        if (c.read) {
+            ASSERT_TRUE(bytes) << c.size << "/" << c.limit << ": " << bytes.error();
+            EXPECT_EQ(*bytes, windhover::Bytes(content.begin(), content.end()));
+            ASSERT_TRUE(text);
+            EXPECT_EQ(*text, content);
+        } else {
+            ASSERT_FALSE(bytes) << c.size << "/" << c.limit;
+            EXPECT_EQ(bytes.error(), "failed to read $APPDATA/file: larger than the " +
+                                         std::to_string(c.limit) + " bytes one read takes");
+            EXPECT_FALSE(text);
+        }
+    }
+}
+
+// What the size says is not trusted: a file that grows while it is read (here a pipe, whose
+// size reads as 0) is cut off one byte past the limit.
+TEST_F(ReadLimits, MoreBytesThanTheSizeSaidAreHeldToTheLimitToo) {
+    for (const auto& [written, limit, read] :
+         {std::tuple{100, 100, true}, std::tuple{101, 100, false}, std::tuple{0, 0, true}}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        Fd reading(ends[0]);
+        {
+            Fd writing(ends[1]);
+            ASSERT_EQ(::write(writing.get(), std::string(written, 'y').data(), written), written);
+        }
+        const auto bytes = windhover::fs::read_bytes(ReadableFile{std::move(reading), "p"}, limit);
+        EXPECT_EQ(bytes.has_value(), read) << written << "/" << limit;
+        if (read) {
+            EXPECT_EQ(bytes->size(), static_cast<std::size_t>(written));
+        }
+    }
+}
+
+TEST_F(ReadLimits, ALineLongerThanTheLimitIsAnErrorNotAGrowingBuffer) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string content;
+        std::size_t max_line;
+        Lines lines;                  // read before the error, or all of them
+        std::optional<int> too_long;  // the line number that fails
+    };
+    const std::string big(150 * 1024, 'z');  // spans several reads from the disk
+    const Case cases[] = {
+        {"12345678\nabc", 8, {"12345678", "abc"}, std::nullopt},
+        {"123456789\nabc", 8, {}, 1},
+        {"ok\n123456789", 8, {"ok"}, 2},
+        {"ok\r\n1234567\r\n", 8, {"ok", "1234567"}, std::nullopt},
+        {big + "\n" + big + "z\n", big.size(), {big}, 2},
+        {big + "z", big.size(), {}, 1},
+    };
+    for (const auto& c : cases) {
+        windhover::fs::LineReader reader(file_with(c.content), "$APPDATA/lines", c.max_line);
+        Lines lines;
+        std::optional<std::string> error;
+        for (;;) {
+            auto line = reader.next();
+            if (!line) {
+                error = line.error();
+                break;
+            }
+            if (!*line) break;
+            lines.push_back(std::move(**line));
+        }
+        EXPECT_EQ(lines, c.lines) << c.content.substr(0, 20);
+        if (c.too_long) {
+            ASSERT_TRUE(error) << c.content.substr(0, 20);
+            EXPECT_EQ(*error, "failed to read $APPDATA/lines: line " + std::to_string(*c.too_long) +
+                                  " is longer than the " + std::to_string(c.max_line) +
+                                  " bytes one read takes");
+        } else {
+            EXPECT_FALSE(error) << *error;
+        }
+    }
+}
+
+}  // namespace

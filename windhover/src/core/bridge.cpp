@@ -1,0 +1,157 @@
+#include "core/bridge.hpp"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+#include "core/bridge_protocol.hpp"
+#include "core/random_token.hpp"
+
+namespace windhover::bridge {
+
+// The answer of one call that a handler has in hand. Counts once, from any thread; a handler
+// that lets go of it without answering still has the page hear back, so no promise waits forever.
+class Dispatcher::Pending {
+  public:
+    Pending(Dispatcher& dispatcher, PageId page, Reply reply)
+        : dispatcher_(dispatcher), page_(page), reply_(std::move(reply)) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending() {
+        if (!answered_.load())
+            answer(std::unexpected(std::string("the command ended without an answer")));
+    }
+
+    void answer(Result result) {
+        if (answered_.exchange(true)) return;  // a result counts once
+        auto answer = std::make_shared<Answer>();
+        std::size_t held = 0;
+        if (!result) {
+            *answer = {.kind = Answer::Kind::error, .text = std::move(result.error()), .bytes = {}};
+        } else if (auto* json = std::get_if<nlohmann::json>(&*result)) {
+            *answer = {.kind = Answer::Kind::value, .text = encode_json(*json), .bytes = {}};
+        } else {
+            auto& bytes = std::get<Bytes>(*result);
+            if (dispatcher_.reserve_bytes(page_, bytes.size())) {
+                held = bytes.size();
+                *answer = {.kind = Answer::Kind::bytes, .text = {}, .bytes = std::move(bytes)};
+            } else {
+                *answer = {.kind = Answer::Kind::error,
+                           .text = "the page holds too many bytes",
+                           .bytes = {}};
+            }
+        }
+        dispatcher_.on_main_(
+            [&dispatcher = dispatcher_, page = page_, held, answer, reply = reply_] {
+                dispatcher.finish(page, held, std::move(*answer), reply);
+            });
+    }
+
+  private:
+    Dispatcher& dispatcher_;
+    PageId page_;
+    Reply reply_;
+    std::atomic<bool> answered_{false};
+};
+
+Dispatcher::Dispatcher(const Authority& authority, FindCommand find, Executor on_main,
+                       Executor on_worker, Limits limits)
+    : authority_(authority),
+      find_(std::move(find)),
+      on_main_(std::move(on_main)),
+      on_worker_(std::move(on_worker)),
+      limits_(limits) {}
+
+void Dispatcher::page_started(PageId page, std::string key) {
+    std::scoped_lock lock(mutex_);
+    pages_[page] = Page{.key = std::move(key), .calls = 0, .bytes = 0};
+}
+
+void Dispatcher::page_ended(PageId page) {
+    std::scoped_lock lock(mutex_);
+    pages_.erase(page);
+}
+
+bool Dispatcher::page_alive(PageId page) const {
+    std::scoped_lock lock(mutex_);
+    return pages_.contains(page);
+}
+
+void Dispatcher::refuse(const Reply& reply, std::string message) {
+    reply(Answer{.kind = Answer::Kind::error, .text = std::move(message), .bytes = {}});
+}
+
+void Dispatcher::dispatch(Incoming call, Reply reply) {
+    {
+        // Without the key of the page it comes from, a call is not the shell's own transport
+        // in a live page of the app, whatever it claims; nothing else about it is looked at.
+        std::scoped_lock lock(mutex_);
+        const auto page = pages_.find(call.caller.page);
+        if (page == pages_.end() || !tokens_equal(call.key, page->second.key))
+            return refuse(reply, "Command " + call.command + " not allowed by ACL");
+        if (page->second.calls >= limits_.calls_in_flight)
+            return refuse(reply, "too many calls in flight");
+        ++page->second.calls;
+    }
+    const auto page = call.caller.page;
+    const auto fail = [&](std::string message) {
+        finish(page, 0,
+               Answer{.kind = Answer::Kind::error, .text = std::move(message), .bytes = {}}, reply);
+    };
+
+    auto args = decode_args(call.args);
+    if (!args) return fail(std::move(args.error()));
+    auto grants = authority_.authorize_call(call.command, call.caller);
+    if (!grants) return fail(std::move(grants.error()));
+    const auto name = split_command(call.command);
+    if (!name) return fail(name.error());
+    const auto found = find_(name->service, name->command);
+    if (!found.service) return fail("plugin " + std::string(name->service) + " not found");
+    if (!found.command) return fail("Command " + std::string(name->command) + " not found");
+
+    auto pending = std::make_shared<Pending>(*this, page, std::move(reply));
+    Respond respond = [pending](Result result) { pending->answer(std::move(result)); };
+    auto task = [handler = &found.command->handler,
+                 call = Call{.service = std::string(name->service),
+                             .command = std::string(name->command),
+                             .args = std::move(*args),
+                             .body = std::move(call.body),
+                             .caller = std::move(call.caller),
+                             .grants = std::move(*grants)},
+                 respond = std::move(respond)]() mutable {
+        // Nothing a handler does may take the shell down; the call just fails.
+        try {
+            (*handler)(std::move(call), respond);
+        } catch (const std::exception& error) {
+            respond(std::unexpected(std::string("internal error: ") + error.what()));
+        } catch (...) {
+            respond(std::unexpected(std::string("internal error")));
+        }
+    };
+    pending.reset();  // the handler's respond is the only holder from here on
+    if (found.command->runs == Runs::on_worker)
+        on_worker_(std::move(task));
+    else
+        task();
+}
+
+bool Dispatcher::reserve_bytes(PageId page, std::size_t size) {
+    std::scoped_lock lock(mutex_);
+    const auto it = pages_.find(page);
+    if (it == pages_.end() || size > limits_.bytes_in_flight - it->second.bytes) return false;
+    it->second.bytes += size;
+    return true;
+}
+
+void Dispatcher::finish(PageId page, std::size_t bytes, Answer answer, const Reply& reply) {
+    {
+        std::scoped_lock lock(mutex_);
+        const auto it = pages_.find(page);
+        if (it == pages_.end()) return;  // the page has gone; so has whoever was waiting
+        it->second.bytes -= bytes;
+        --it->second.calls;
+    }
+    reply(std::move(answer));
+}
+
+}  // namespace windhover::bridge

@@ -1,0 +1,98 @@
+#pragma once
+// The command bridge's dispatch, whichever transport carries the calls: the page's key, the
+// access decision, finding the service and the command, running the handler on the event loop
+// or a worker, answering each call exactly once, and encoding the answer. The transport (the
+// platform runtime) only carries calls in and answers out, and tells which page a call came from.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "windhover/authority.hpp"
+#include "windhover/page.hpp"
+#include "windhover/service.hpp"
+
+namespace windhover::bridge {
+
+// One call as the transport received it. The caller (window, web view, origin, page) is what
+// the native side saw; the key, the command, the arguments and the body are what the page side
+// of the transport sent.
+struct Incoming {
+    Caller caller;
+    std::string key;
+    std::string command;  // the full name, "plugin:<service>|<command>"
+    std::string args;     // the JSON text of an object; empty for none
+    Bytes body;
+};
+
+// The answer to one call, ready for the transport to carry back.
+struct Answer {
+    enum class Kind { value, error, bytes };
+    Kind kind = Kind::value;
+    std::string text;  // value: the value as JSON text; error: the message
+    Bytes bytes;       // bytes: the command's raw result
+};
+
+// Delivers an answer to the page; called on the event loop, at most once per call, and only
+// while the calling page lives.
+using Reply = std::function<void(Answer)>;
+
+// Where the registry finds a command: no service, a service without that command, or the command.
+struct Found {
+    bool service = false;
+    const Command* command = nullptr;
+};
+using FindCommand = std::function<Found(std::string_view service, std::string_view command)>;
+
+// Runs a task on the event loop, or on one of the shell's worker threads.
+using Executor = std::function<void(std::function<void()>)>;
+
+// What one page may hold at once. A page past either limit gets an error instead of more.
+struct Limits {
+    std::size_t calls_in_flight = 1024;
+    std::size_t bytes_in_flight = std::size_t{1} << 30;
+};
+
+class Dispatcher {
+  public:
+    Dispatcher(const Authority& authority, FindCommand find, Executor on_main, Executor on_worker,
+               Limits limits = {});
+    Dispatcher(const Dispatcher&) = delete;
+    Dispatcher& operator=(const Dispatcher&) = delete;
+
+    // A page of the app's own content has loaded; `key` is the one its side of the transport
+    // holds. Calls are refused unless they come with the key of the page they come from.
+    void page_started(PageId page, std::string key);
+    // The page has gone: its key is refused from now on and answers still due to it are dropped.
+    void page_ended(PageId page);
+    [[nodiscard]] bool page_alive(PageId page) const;
+
+    // Call on the event loop. `reply` is called later, on the event loop.
+    void dispatch(Incoming call, Reply reply);
+
+  private:
+    struct Page {
+        std::string key;
+        std::size_t calls = 0;  // answered on the event loop, or still running
+        std::size_t bytes = 0;  // in byte answers not yet handed to the transport
+    };
+    class Pending;
+
+    void refuse(const Reply& reply, std::string message);
+    // Counts an answer against its page; false when the page is gone or holds too much.
+    [[nodiscard]] bool reserve_bytes(PageId page, std::size_t size);
+    void finish(PageId page, std::size_t bytes, Answer answer, const Reply& reply);
+
+    const Authority& authority_;
+    FindCommand find_;
+    Executor on_main_;
+    Executor on_worker_;
+    Limits limits_;
+    mutable std::mutex mutex_;
+    std::map<PageId, Page> pages_;
+};
+
+}  // namespace windhover::bridge

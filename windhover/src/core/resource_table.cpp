@@ -1,0 +1,88 @@
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "windhover/resources.hpp"
+
+namespace windhover {
+namespace {
+
+std::expected<ResourceId, std::string> random_id() {
+    for (;;) {
+        std::uint64_t bits = 0;
+        const auto got = getrandom(&bits, sizeof bits, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != static_cast<ssize_t>(sizeof bits))
+            return std::unexpected(std::string("no random source: ") +
+                                   std::strerror(got < 0 ? errno : EIO));
+        const ResourceId id = bits & (ResourceTable::id_limit - 1);
+        if (id != 0) return id;
+    }
+}
+
+}  // namespace
+
+std::expected<ResourceId, std::string> ResourceTable::insert(PageId page,
+                                                             std::shared_ptr<void> object,
+                                                             std::type_index type) {
+    std::scoped_lock lock(mutex_);
+    if (gone_.contains(page)) return std::unexpected(std::string("the page has gone"));
+    auto& items = pages_[page];
+    if (items.size() >= per_page_limit_) {
+        if (items.empty()) pages_.erase(page);
+        return std::unexpected(std::string("too many open resources"));
+    }
+    for (;;) {
+        auto id = random_id();
+        if (!id) {
+            if (items.empty()) pages_.erase(page);
+            return id;
+        }
+        // A repeat within one page is all but impossible; draw again rather than overwrite.
+        if (items.contains(*id)) continue;
+        items.emplace(*id, Item{std::move(object), type});
+        return *id;
+    }
+}
+
+std::shared_ptr<void> ResourceTable::find(PageId page, ResourceId id, std::type_index type) const {
+    std::scoped_lock lock(mutex_);
+    const auto items = pages_.find(page);
+    if (items == pages_.end()) return nullptr;
+    const auto it = items->second.find(id);
+    if (it == items->second.end() || it->second.type != type) return nullptr;
+    return it->second.object;
+}
+
+bool ResourceTable::close(PageId page, ResourceId id) {
+    std::shared_ptr<void> closed;  // let go of after the lock: closing may take a while
+    std::scoped_lock lock(mutex_);
+    const auto items = pages_.find(page);
+    if (items == pages_.end()) return false;
+    const auto it = items->second.find(id);
+    if (it == items->second.end()) return false;
+    closed = std::move(it->second.object);
+    items->second.erase(it);
+    if (items->second.empty()) pages_.erase(items);
+    return true;
+}
+
+void ResourceTable::drop_page(PageId page) {
+    Page dropped;  // let go of after the lock
+    std::scoped_lock lock(mutex_);
+    if (page != 0) gone_.insert(page);  // 0 is no page at all; it never goes
+    const auto items = pages_.find(page);
+    if (items == pages_.end()) return;
+    dropped = std::move(items->second);
+    pages_.erase(items);
+}
+
+std::size_t ResourceTable::count(PageId page) const {
+    std::scoped_lock lock(mutex_);
+    const auto items = pages_.find(page);
+    return items == pages_.end() ? 0 : items->second.size();
+}
+
+}  // namespace windhover

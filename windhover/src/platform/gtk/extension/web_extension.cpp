@@ -1,0 +1,341 @@
+// The shell's half of the command bridge inside the web process. It gives the top frame of a
+// page of the app's own content `__WINDHOVER_INTERNALS__` and nothing to any other frame or
+// page; holds the page's key, made new for every load, where page script cannot reach it; and
+// carries calls to the shell and answers back as user messages, bytes as sealed memory files.
+
+#include <gio/gunixfdlist.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/random_token.hpp"
+#include "platform/gtk/extension/surface_script.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/shared_bytes.hpp"
+#include "platform/gtk/transport_messages.hpp"
+
+namespace windhover::gtk::extension {
+namespace {
+
+std::string own_prefix;  // "<own origin>/": the app's own content lies below it
+
+using ValuePtr = GObjectPtr<JSCValue>;
+
+// One load of the app's own content in a page's top frame: its key, its calls waiting for an
+// answer and the callbacks it registered. Goes with the load, and what it holds goes with it.
+struct Document {
+    std::string key;
+    GObjectPtr<JSCContext> context;
+    struct Waiting {
+        ValuePtr resolve, reject;
+    };
+    std::map<std::uint64_t, Waiting> waiting;
+    std::uint64_t last_call = 0;
+    std::map<std::uint64_t, ValuePtr> callbacks;
+    std::uint64_t last_callback = 0;
+};
+
+struct Page {
+    WebKitWebPage* page = nullptr;
+    std::shared_ptr<Document> current;   // the app's own content in the top frame, if it shows that
+    GObjectPtr<JSCContext> top_context;  // the top frame's global, whatever it shows
+};
+
+// The native functions know their document only weakly: a function kept past its load finds
+// nothing and refuses.
+struct Binding {
+    Page* page;
+    std::weak_ptr<Document> document;
+};
+
+void free_binding(gpointer data) {
+    std::unique_ptr<Binding>(static_cast<Binding*>(data)).reset();
+}
+
+bool is_own(const char* uri) {
+    return uri && std::string_view(uri).starts_with(own_prefix);
+}
+
+void settle(const ValuePtr& function, JSCValue* value) {
+    auto result = ValuePtr::adopt(
+        jsc_value_function_call(function.get(), JSC_TYPE_VALUE, value, G_TYPE_NONE));
+    jsc_context_clear_exception(jsc_value_get_context(function.get()));
+}
+
+void reject_with(JSCContext* context, const ValuePtr& reject, const std::string& message) {
+    auto text = ValuePtr::adopt(jsc_value_new_string(context, message.c_str()));
+    settle(reject, text.get());
+}
+
+// The live document behind a binding, if the call really comes from it: the page's current load,
+// still of the app's own content, called in its top frame's context.
+std::shared_ptr<Document> live(const Binding& binding) {
+    auto document = binding.document.lock();
+    if (!document || document != binding.page->current) return nullptr;
+    if (!is_own(webkit_web_page_get_uri(binding.page->page))) return nullptr;
+    if (jsc_context_get_current() != document->context.get()) return nullptr;
+    return document;
+}
+
+struct Ticket {
+    std::weak_ptr<Document> document;
+    std::uint64_t call;
+};
+
+ValuePtr array_buffer_from(JSCContext* context, std::span<const std::uint8_t> bytes) {
+    // The engine wants array memory of its own: one copy, straight from the mapped file.
+    auto array =
+        ValuePtr::adopt(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size()));
+    if (!bytes.empty()) {
+        gsize length = 0;
+        auto* data = jsc_value_typed_array_get_data(array.get(), &length);
+        std::memcpy(data, bytes.data(), bytes.size());
+    }
+    return ValuePtr::adopt(jsc_value_typed_array_get_buffer(array.get()));
+}
+
+void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Ticket> ticket(static_cast<Ticket*>(data));
+    GError* error = nullptr;
+    auto reply = GObjectPtr<WebKitUserMessage>::adopt(
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error));
+    auto document = ticket->document.lock();
+    if (!document) {
+        if (error) g_error_free(error);
+        return;  // the load that asked has gone, and its promises with it
+    }
+    auto node = document->waiting.extract(ticket->call);
+    if (node.empty()) return;
+    auto& [resolve, reject] = node.mapped();
+    auto* context = document->context.get();
+    if (error) {
+        g_error_free(error);
+        return reject_with(context, reject, "the shell dropped this call");
+    }
+    const std::string_view name = webkit_user_message_get_name(reply.get());
+    auto* parameters = webkit_user_message_get_parameters(reply.get());
+    const char* text = nullptr;
+    if (name == messages::value && parameters &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+        g_variant_get(parameters, "(&s)", &text);
+        auto value = ValuePtr::adopt(jsc_value_new_from_json(context, text));
+        jsc_context_clear_exception(context);
+        return settle(resolve, value.get());
+    }
+    if (name == messages::error && parameters &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+        g_variant_get(parameters, "(&s)", &text);
+        return reject_with(context, reject, text);
+    }
+    auto* fds = webkit_user_message_get_fd_list(reply.get());
+    if (name == messages::bytes && fds && g_unix_fd_list_get_length(fds) == 1) {
+        Descriptor file(g_unix_fd_list_get(fds, 0, nullptr));
+        auto mapped = MappedBytes::map(file.get(), std::size_t{1} << 40);
+        if (!mapped) return reject_with(context, reject, mapped.error());
+        auto buffer = array_buffer_from(context, mapped->bytes());
+        return settle(resolve, buffer.get());
+    }
+    reject_with(context, reject, "the shell answered in a form this page does not know");
+}
+
+// The body of a call: nothing, an ArrayBuffer or a view of one. Its size is checked before a
+// byte of it leaves the engine.
+std::expected<std::optional<Descriptor>, std::string> body_of(JSCValue* body) {
+    if (jsc_value_is_undefined(body) || jsc_value_is_null(body)) return std::nullopt;
+    const std::uint8_t* data = nullptr;
+    gsize size = 0;
+    if (jsc_value_is_array_buffer(body)) {
+        size = jsc_value_array_buffer_get_size(body);
+        if (size > messages::max_body_bytes)
+            return std::unexpected(std::string("bridge message too large"));
+        data = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(body, &size));
+    } else if (jsc_value_is_typed_array(body)) {
+        size = jsc_value_typed_array_get_size(body);
+        if (size > messages::max_body_bytes)
+            return std::unexpected(std::string("bridge message too large"));
+        gsize length = 0;
+        data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(body, &length));
+    } else {
+        return std::unexpected(std::string("the body must be an ArrayBuffer or a typed array"));
+    }
+    auto file = sealed_copy({data, size});
+    if (!file) return std::unexpected(file.error());
+    return std::optional<Descriptor>(std::move(*file));
+}
+
+void send_call(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* resolve,
+               JSCValue* reject, gpointer data) {
+    auto& binding = *static_cast<Binding*>(data);
+    auto* context = jsc_value_get_context(resolve);
+    const auto rejecting = ValuePtr::share(reject);
+    auto document = live(binding);
+    if (!document)
+        return reject_with(context, rejecting, "the bridge belongs to the app's own top frame");
+    auto file = body_of(body);
+    if (!file) return reject_with(context, rejecting, file.error());
+
+    GCharPtr command_text(jsc_value_to_string(command));
+    GCharPtr args_text(jsc_value_to_string(args));
+    auto* parameters =
+        g_variant_new("(sss)", document->key.c_str(), command_text.get(), args_text.get());
+    GObjectPtr<GUnixFDList> fds;
+    if (*file) {
+        fds = GObjectPtr<GUnixFDList>::adopt(g_unix_fd_list_new());
+        if (g_unix_fd_list_append(fds.get(), (*file)->get(), nullptr) < 0) {
+            g_variant_unref(g_variant_ref_sink(parameters));
+            return reject_with(context, rejecting, "cannot pass the body");
+        }
+    }
+    auto* message = webkit_user_message_new_with_fd_list(messages::call, parameters, fds.get());
+    const auto id = ++document->last_call;
+    document->waiting.emplace(id, Document::Waiting{ValuePtr::share(resolve), rejecting});
+    webkit_web_page_send_message_to_view(binding.page->page, message, nullptr, &on_answer,
+                                         new Ticket{document, id});
+}
+
+JSCValue* register_callback(JSCValue* function, gpointer data) {
+    auto& binding = *static_cast<Binding*>(data);
+    auto* context = jsc_value_get_context(function);
+    auto document = live(binding);
+    if (!document || !jsc_value_is_function(function)) {
+        jsc_context_throw(context, document ? "callback needs a function"
+                                            : "the bridge belongs to the app's own top frame");
+        return jsc_value_new_undefined(context);
+    }
+    const auto id = ++document->last_callback;
+    document->callbacks.emplace(id, ValuePtr::share(function));
+    return jsc_value_new_number(context, static_cast<double>(id));
+}
+
+void unregister_callback(JSCValue* id, gpointer data) {
+    auto& binding = *static_cast<Binding*>(data);
+    auto document = live(binding);
+    if (!document || !jsc_value_is_number(id)) return;
+    document->callbacks.erase(static_cast<std::uint64_t>(jsc_value_to_double(id)));
+}
+
+ValuePtr native(JSCContext* context, const char* name, GCallback callback, Page& page,
+                const std::shared_ptr<Document>& document, GType returns,
+                std::initializer_list<GType> parameters) {
+    std::vector<GType> types(parameters);
+    return ValuePtr::adopt(jsc_value_new_functionv(
+        context, name, callback, new Binding{&page, document}, &free_binding, returns,
+        static_cast<guint>(types.size()), types.data()));
+}
+
+// A new global object in a page's top frame: a new load. Only the app's own content gets the
+// bridge, with a key of its own that the shell learns before any call can come.
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame,
+                              gpointer data) {
+    if (!webkit_frame_is_main_frame(frame)) return;
+    auto& page = *static_cast<Page*>(data);
+    if (page.page != web_page) return;
+    page.current.reset();
+    page.top_context =
+        GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    if (!is_own(webkit_frame_get_uri(frame))) return;
+    auto key = random_token();
+    if (!key) return;  // no key, no bridge: every call is then refused at the shell
+
+    auto document = std::make_shared<Document>();
+    document->key = std::move(*key);
+    document->context = page.top_context;
+    auto* context = document->context.get();
+    page.current = document;
+
+    auto* announce =
+        webkit_user_message_new(messages::page, g_variant_new("(s)", document->key.c_str()));
+    webkit_web_page_send_message_to_view(web_page, announce, nullptr, nullptr, nullptr);
+
+    auto install = ValuePtr::adopt(jsc_context_evaluate(
+        context, surface_script.data(), static_cast<gssize>(surface_script.size())));
+    auto send =
+        native(context, "send", G_CALLBACK(&send_call), page, document, G_TYPE_NONE,
+               {JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE});
+    auto callback = native(context, "callback", G_CALLBACK(&register_callback), page, document,
+                           JSC_TYPE_VALUE, {JSC_TYPE_VALUE});
+    auto uncallback = native(context, "uncallback", G_CALLBACK(&unregister_callback), page,
+                             document, G_TYPE_NONE, {JSC_TYPE_VALUE});
+    auto limit = ValuePtr::adopt(
+        jsc_value_new_number(context, static_cast<double>(messages::max_args_bytes)));
+    auto done = ValuePtr::adopt(jsc_value_function_call(
+        install.get(), JSC_TYPE_VALUE, send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
+        uncallback.get(), JSC_TYPE_VALUE, limit.get(), G_TYPE_NONE));
+    jsc_context_clear_exception(context);
+}
+
+// Runs a callback the page registered; only in the load it was registered in.
+void run_callback(Page& page, GVariant* parameters) {
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sts)"))) return;
+    const char* key = nullptr;
+    const char* payload = nullptr;
+    guint64 id = 0;
+    g_variant_get(parameters, "(&st&s)", &key, &id, &payload);
+    const auto document = page.current;
+    if (!document || !tokens_equal(key, document->key)) return;
+    const auto it = document->callbacks.find(id);
+    if (it == document->callbacks.end()) return;
+    const auto function = it->second;  // the callback may remove itself
+    auto* context = document->context.get();
+    auto value = ValuePtr::adopt(jsc_value_new_from_json(context, payload));
+    jsc_context_clear_exception(context);
+    settle(function, value.get());
+}
+
+// Tells the page's console why the shell refused something it asked of the engine.
+void tell_console(Page& page, GVariant* parameters) {
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
+    const char* text = nullptr;
+    g_variant_get(parameters, "(&s)", &text);
+    const auto context = page.top_context;
+    if (!context) return;
+    auto console = ValuePtr::adopt(jsc_context_get_value(context.get(), "console"));
+    if (!jsc_value_is_object(console.get())) return;
+    auto result = ValuePtr::adopt(
+        jsc_value_object_invoke_method(console.get(), "warn", G_TYPE_STRING, text, G_TYPE_NONE));
+    jsc_context_clear_exception(context.get());
+}
+
+gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer data) {
+    auto& page = *static_cast<Page*>(data);
+    const std::string_view name = webkit_user_message_get_name(message);
+    if (name == messages::callback)
+        run_callback(page, webkit_user_message_get_parameters(message));
+    else if (name == messages::console)
+        tell_console(page, webkit_user_message_get_parameters(message));
+    else
+        return FALSE;
+    return TRUE;
+}
+
+void forget_page(gpointer data, GObject*) {
+    std::unique_ptr<Page>(static_cast<Page*>(data)).reset();
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* web_page, gpointer) {
+    auto page = std::make_unique<Page>();
+    page->page = web_page;
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(&on_window_object_cleared), page.get());
+    g_signal_connect(web_page, "user-message-received", G_CALLBACK(&on_page_message), page.get());
+    g_object_weak_ref(G_OBJECT(web_page), &forget_page, page.release());
+}
+
+}  // namespace
+}  // namespace windhover::gtk::extension
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* data) {
+    using namespace windhover::gtk;
+    auto* init = const_cast<GVariant*>(data);
+    if (!init || !g_variant_is_of_type(init, G_VARIANT_TYPE(messages::init_format))) return;
+    const char* origin = nullptr;
+    g_variant_get(init, "(&s)", &origin);
+    extension::own_prefix = std::string(origin) + "/";
+    g_signal_connect(extension, "page-created", G_CALLBACK(&extension::on_page_created), nullptr);
+}
