@@ -44,11 +44,7 @@ file(GENERATE OUTPUT ${desktop_file} INPUT ${packaging_out}/desktop-entry.config
 file(GENERATE OUTPUT ${metainfo_file} INPUT ${packaging_out}/metainfo.xml.configured)
 
 install(TARGETS kestrava_content_desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The shell looks for its web-process extension relative to its own executable.
-if(TARGET windhover_web_extension)
-  install(TARGETS windhover_web_extension
-          LIBRARY DESTINATION lib/kestrava-content-engine/web-extensions)
-endif()
+# The shell's web-process extension installs itself beside the executable (windhover/).
 install(FILES ${desktop_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${metainfo_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

@@ -23,6 +23,8 @@ nsis_escape(nsis_name "${PACKAGING_NAME}")
 nsis_escape(nsis_title "${PACKAGING_TITLE}")
 list(GET PACKAGING_AUTHORS -1 packaging_publisher)
 nsis_escape(nsis_publisher "${packaging_publisher}")
+string(JOIN ", " packaging_authors ${PACKAGING_AUTHORS})
+nsis_escape(nsis_copyright "Copyright ${packaging_authors}")
 list(FILTER PACKAGING_ICONS INCLUDE REGEX "\\.ico$")
 list(GET PACKAGING_ICONS 0 nsis_icon)
 set(nsis_outfile "${PROJECT_BINARY_DIR}/packages/${PACKAGING_NAME}_${PACKAGING_VERSION}_x64-setup.exe")
@@ -32,6 +34,7 @@ set(nsis_settings "!define PRODUCT_NAME \"${nsis_name}\"
 !define PRODUCT_VERSION \"${PACKAGING_VERSION}\"
 !define PRODUCT_VERSION4 \"${PACKAGING_VERSION}.0\"
 !define PRODUCT_PUBLISHER \"${nsis_publisher}\"
+!define PRODUCT_COPYRIGHT \"${nsis_copyright}\"
 !define IDENTIFIER \"${PACKAGING_IDENTIFIER}\"
 !define EXECUTABLE \"$<TARGET_FILE:kestrava_content_desktop>\"
 !define EXECUTABLE_NAME \"$<TARGET_FILE_NAME:kestrava_content_desktop>\"

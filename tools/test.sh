@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: unit, integration and end-to-end on a
-# virtual display, the .deb and .rpm as a system sees them, the page in headless Chromium,
-# bounded fuzzing, and the unit and integration tests again under ASan and UBSan.
+# virtual display, the .deb, .rpm and Windows installer as a system sees them, the page in
+# headless Chromium, bounded fuzzing, and the unit and integration tests again under ASan and
+# UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -25,6 +26,16 @@ if (cd build/debug && cpack -G "DEB;RPM" >/dev/null); then
   bash tools/with-display.sh python3 tests/package/linux_packages_test.py build/debug || failed=1
 else
   failed=1
+fi
+
+if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
+  step "Windows installer of the cross-built executable, installed and removed under wine"
+  cmake --preset windows >/dev/null
+  if cmake --build build/windows --target installer -j"$jobs" >/dev/null; then
+    python3 tests/package/windows_installer_test.py build/windows/packaging/windows/settings.nsh || failed=1
+  else
+    failed=1
+  fi
 fi
 
 step "HUD page in headless Chromium"

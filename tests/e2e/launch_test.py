@@ -1,7 +1,10 @@
 """A launch that fails ends the process at once with the fatal text and no window; services
 start in registration order and the context is built once."""
+import os
+import shutil
 import signal
 import sys
+import tempfile
 import unittest
 
 import desktop
@@ -35,6 +38,36 @@ class Launch(unittest.TestCase):
         status = app.wait(timeout=60)
         self.assertEqual(status, -signal.SIGABRT)
         self.assertTrue(app.stderr().startswith(FATAL), app.stderr())
+
+    def test_a_web_process_extension_that_cannot_be_trusted_or_loaded_ends_the_launch(self):
+        """The app copied into an install of its own, with its extension missing, in a folder
+        other users can write, or not a shared object at all."""
+        shipped = os.path.join(os.path.dirname(os.path.dirname(APP)), "lib", "kestrava-content-engine",
+                               "web-extensions", "libwindhover_web_extension.so")
+        cases = [
+            ("missing", lambda folder: None, "no libwindhover_web_extension.so in "),
+            ("writable by others", lambda folder: (shutil.copy(shipped, folder), os.chmod(folder, 0o777)),
+             "can be written by other users"),
+            ("not a shared object", lambda folder: open(os.path.join(folder, os.path.basename(shipped)), "w").write("x"),
+             "file too short"),
+        ]
+        for name, prepare, reason in cases:
+            with self.subTest(name):
+                prefix = tempfile.mkdtemp(prefix="kestrava-install-")
+                self.addCleanup(shutil.rmtree, prefix, True)
+                os.makedirs(os.path.join(prefix, "bin"))
+                folder = os.path.join(prefix, "lib", "kestrava-content-engine", "web-extensions")
+                os.makedirs(folder)
+                shutil.copy(APP, os.path.join(prefix, "bin"))
+                prepare(folder)
+                app = desktop.App(os.path.join(prefix, "bin", os.path.basename(APP)))
+                self.addCleanup(app.stop)
+                status = app.wait(timeout=60)
+                err = app.stderr()
+                self.assertEqual(status, -signal.SIGABRT, err)
+                self.assertTrue(err.startswith(FATAL + "the web-process extension cannot be loaded: "), err)
+                self.assertIn(reason, err)
+                self.assertIsNone(desktop.find_window(timeout=1))
 
 
 if __name__ == "__main__":

@@ -1,11 +1,20 @@
 // The app as shipped, plus a second window labelled "other" and a scenario script that runs in
 // every page of both windows. The scenario reports through the real bridge: it ends the process
-// with "plugin:process|exit", so the exit status is the verdict.
+// with "plugin:process|exit", so the exit status is the verdict. The scenario's own service,
+// granted to the main window beside the app's capability set, offers what page script cannot do
+// alone: a call-back into the calling page, its raw body echoed, and the process's memory.
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include <windhover/arguments.hpp>
 #include <windhover/builder.hpp>
+#include <windhover/capability_data.hpp>
+#include <windhover/host.hpp>
 
 #include "context.hpp"
 #include "dialog/dialog.hpp"
@@ -18,15 +27,78 @@ namespace {
 
 std::string scenario_script;
 
+using windhover::Call;
+using windhover::Result;
+
+// Resident memory of this process and the memory files it holds open.
+nlohmann::json memory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::uint64_t rss_kib = 0;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) rss_kib = std::stoull(line.substr(6));
+    std::size_t memory_files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("/memfd:"))
+            ++memory_files;
+    }
+    return {{"rss", rss_kib * 1024}, {"memory_files", memory_files}};
+}
+
 class Scenario final : public windhover::Service {
 public:
     [[nodiscard]] std::string_view name() const override { return "scenario"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(windhover::Host&, const std::optional<nlohmann::json>&) override {
+    [[nodiscard]] std::expected<void, std::string> initialise(
+        windhover::Host& host, const std::optional<nlohmann::json>&) override {
+        host_ = &host;
         return {};
     }
-    [[nodiscard]] std::vector<windhover::Command> commands() override { return {}; }
+    [[nodiscard]] std::vector<windhover::Command> commands() override {
+        using windhover::answer;
+        using windhover::Runs;
+        return {
+            {"call_back", Runs::on_worker, answer([this](Call&& call) -> Result {
+                 auto id = windhover::args::get<std::uint64_t>(call.args, "callback");
+                 if (!id) return std::unexpected(id.error());
+                 return nlohmann::json(host_->call_back(
+                     call.caller.page, *id, call.args.value("payload", nlohmann::json())));
+             })},
+            {"body", Runs::on_worker,
+             answer([](Call&& call) -> Result { return std::move(call.body); })},
+            {"page", Runs::on_main, answer([](Call&& call) -> Result { return call.caller.page; })},
+            {"memory", Runs::on_main, answer([](Call&&) -> Result { return memory(); })},
+            {"note", Runs::on_main, answer([](Call&& call) -> Result {
+                 std::fprintf(stderr, "scenario: %s\n",
+                              call.args.value("text", std::string()).c_str());
+                 return nullptr;
+             })},
+        };
+    }
     [[nodiscard]] std::string_view startup_script() const override { return scenario_script; }
+
+  private:
+    windhover::Host* host_ = nullptr;
 };
+
+// The app's capability set with the scenario's commands granted to the main window as well.
+constexpr std::array<std::string_view, 1> main_window{"main"};
+constexpr std::array<windhover::GrantSource, 1> to_main{{{.windows = main_window}}};
+constexpr std::array<std::string_view, 5> scenario_commands{
+    "plugin:scenario|body", "plugin:scenario|call_back", "plugin:scenario|memory",
+    "plugin:scenario|note", "plugin:scenario|page"};
+std::vector<windhover::CommandGrants> allowed;
+windhover::CapabilityData capabilities;
+
+std::expected<windhover::Authority, std::string> with_scenario_grants(
+    const windhover::Authority& app) {
+    capabilities = *app.source();
+    allowed.assign(capabilities.allowed.begin(), capabilities.allowed.end());
+    for (const auto command : scenario_commands) allowed.push_back({command, to_main});
+    std::ranges::sort(allowed, {}, &windhover::CommandGrants::command);
+    capabilities.allowed = allowed;
+    return windhover::Authority::build(capabilities);
+}
 
 std::array<windhover::WindowConfig, 2> windows;
 
@@ -39,12 +111,15 @@ std::expected<windhover::Context, std::string> context_with_two_windows() {
     windows[1].url = "index.html?role=other";
     windows[1].center = false;
     context->config.app.windows = windows;
+    auto authority = with_scenario_grants(context->capabilities);
+    if (!authority) return std::unexpected(authority.error());
+    context->capabilities = std::move(*authority);
     return context;
 }
 
 }  // namespace
 
-// Arguments: the scenario script's path, then the address of a page on a remote origin.
+// Arguments: the scenario script's path, then an address on a remote origin the scenario uses.
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
     std::ifstream file(argv[1]);

@@ -50,6 +50,18 @@ def expected_files():
     return files
 
 
+def mapped_anywhere(path_prefix):
+    """True when some process has a file below path_prefix mapped (a loaded shared object)."""
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as f:
+                if path_prefix in f.read():
+                    return True
+        except OSError:
+            continue
+    return False
+
+
 def read(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         return f.read()
@@ -147,8 +159,9 @@ class Deb(unittest.TestCase):
 
     def test_installed_program_runs_as_an_ordinary_user(self):
         """Started from its installed place by a non-root user with a fresh home: the window
-        opens, closing it ends the process with status 0, and its data stays in that user's
-        XDG folders."""
+        opens, the web process loads the extension installed beside it (when the package carries
+        one), closing the window ends the process with status 0, and its data stays in that
+        user's XDG folders."""
         os.chmod(self.root, 0o755)
         home = tempfile.mkdtemp(prefix="kestrava-home-")
         os.chmod(home, 0o755)
@@ -178,6 +191,13 @@ class Deb(unittest.TestCase):
                 self.assertIsNotNone(found, "no window; stderr:\n" + stderr)
                 self.assertIn("Kestrava Content Engine",
                               desktop.run("xdotool", "getwindowname", found))
+                if os.getuid() == 0:
+                    self.assertEqual(os.stat(f"/proc/{process.pid}").st_uid,
+                                     pwd.getpwnam("nobody").pw_uid)
+                if any(p.startswith(EXTENSION_DIR) for p in expected_files()):
+                    installed = os.path.join(self.root, EXTENSION_DIR) + "/"
+                    self.assertTrue(desktop.wait_for(lambda: mapped_anywhere(installed), 30),
+                                    "the installed web-process extension was not loaded")
                 subprocess.run(["wmctrl", "-i", "-c", found], check=True)
                 self.assertEqual(process.wait(timeout=30), 0)
             finally:

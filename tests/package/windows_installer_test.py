@@ -3,7 +3,7 @@ executable and its Start-menu entry, registers its uninstaller, and the uninstal
 it away again. The web-view runtime step is checked where it can be here: a download that is not
 signed by the runtime's vendor is refused before it could run.
 
-Usage: windows_installer_test.py <installer.exe> <settings.nsh>
+Usage: windows_installer_test.py <settings.nsh>   (the build's, after it made the installer)
 """
 import os
 import shutil
@@ -14,9 +14,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
-INSTALLER, SETTINGS = (os.path.abspath(p) for p in sys.argv[1:3]) if len(sys.argv) > 2 \
-    else (None, None)
-del sys.argv[1:3]
+SETTINGS = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 RUNTIME_KEY = (r"HKLM\SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients"
@@ -80,6 +78,7 @@ class Installer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.settings = defines(SETTINGS)
+        cls.installer = cls.settings["OUTFILE"]
         cls.wine = Wine()
 
     @classmethod
@@ -112,7 +111,7 @@ class Installer(unittest.TestCase):
         home = wine.user_dir()
         out = tempfile.mkdtemp(prefix="kestrava-nsis-")
         cases = (
-            ("per user", INSTALLER, f"{home}/AppData/Local/Programs/{name}",
+            ("per user", self.installer, f"{home}/AppData/Local/Programs/{name}",
              f"{home}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs", "HKCU"),
             ("per machine", self.per_machine_installer(out), f"C:/Program Files/{name}",
              "C:/ProgramData/Microsoft/Windows/Start Menu/Programs", "HKLM"),
@@ -156,7 +155,7 @@ class Installer(unittest.TestCase):
     def test_missing_runtime_that_cannot_be_fetched_stops_before_installing(self):
         settings, wine = self.settings, self.wine
         wine.wine("reg", "delete", RUNTIME_KEY, "/f")
-        result = wine.wine_offline(INSTALLER, "/S")
+        result = wine.wine_offline(self.installer, "/S")
         self.assertNotEqual(result.returncode, 0)
         home = wine.user_dir()
         name = settings["PRODUCT_NAME"]
@@ -188,7 +187,7 @@ class Installer(unittest.TestCase):
                            capture_output=True)
             verdict_file = os.path.join(out, "verdict.txt")
             # The installer itself is unsigned, like a tampered or substituted download.
-            self.wine.wine_offline(checker, "/file=Z:" + INSTALLER.replace("/", "\\"),
+            self.wine.wine_offline(checker, "/file=Z:" + self.installer.replace("/", "\\"),
                            "/out=Z:" + verdict_file.replace("/", "\\"))
             with open(verdict_file, encoding="utf-8", errors="replace") as f:
                 verdict = f.read()
@@ -198,6 +197,6 @@ class Installer(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if INSTALLER is None:
+    if SETTINGS is None:
         sys.exit(__doc__)
     unittest.main(verbosity=2)

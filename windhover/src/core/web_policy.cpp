@@ -12,9 +12,10 @@ constexpr MediaType media_types[] = {
     {".wasm", "application/wasm"}, {".txt", "text/plain"},
 };
 
-// Besides the app's own content, plain web addresses; other schemes (file, data, javascript,
-// custom handlers) would hand a page powers the shell never granted.
-constexpr std::string_view navigable[] = {"http://", "https://"};
+// Besides the app's own content, plain web addresses and the empty and inline documents of
+// frames (which take their parent's origin); other schemes (file, data, javascript, custom
+// handlers) would hand a page powers the shell never granted.
+constexpr std::string_view navigable[] = {"http://", "https://", "about:blank", "about:srcdoc"};
 
 constexpr WebPolicy policy{
     .media_types = media_types,

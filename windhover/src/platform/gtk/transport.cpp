@@ -4,6 +4,8 @@
 
 #include <gio/gunixfdlist.h>
 
+#include <exception>
+
 #include "platform/gtk/gtk_runtime.hpp"
 #include "platform/gtk/shared_bytes.hpp"
 #include "platform/gtk/transport_messages.hpp"

@@ -7,6 +7,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,11 +74,13 @@ void reject_with(JSCContext* context, const ValuePtr& reject, const std::string&
 }
 
 // The live document behind a binding, if the call really comes from it: the page's current load,
-// still of the app's own content, called in its top frame's context.
+// called in its top frame's context. A document is made only for a load of the app's own
+// content, and the load that replaces it makes a new global object, which drops it. The page's
+// (and the frame's) address is no guide here: it already names a load just begun, which may
+// never replace this one (a download the shell cancels).
 std::shared_ptr<Document> live(const Binding& binding) {
     auto document = binding.document.lock();
     if (!document || document != binding.page->current) return nullptr;
-    if (!is_own(webkit_web_page_get_uri(binding.page->page))) return nullptr;
     if (jsc_context_get_current() != document->context.get()) return nullptr;
     return document;
 }
@@ -99,8 +102,7 @@ ValuePtr array_buffer_from(JSCContext* context, std::span<const std::uint8_t> by
     return ValuePtr::adopt(jsc_value_typed_array_get_buffer(array.get()));
 }
 
-void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Ticket> ticket(static_cast<Ticket*>(data));
+void answer_arrived(GObject* source, GAsyncResult* result, std::unique_ptr<Ticket> ticket) {
     GError* error = nullptr;
     auto reply = GObjectPtr<WebKitUserMessage>::adopt(
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error));
@@ -143,6 +145,16 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
     reject_with(context, reject, "the shell answered in a form this page does not know");
 }
 
+void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Ticket> ticket(static_cast<Ticket*>(data));
+    try {
+        answer_arrived(source, result, std::move(ticket));
+    } catch (const std::exception&) {
+        // Out of memory while making the page's value: the promise stays unsettled, the web
+        // process lives on.
+    }
+}
+
 // The body of a call: nothing, an ArrayBuffer or a view of one. Its size is checked before a
 // byte of it leaves the engine.
 std::expected<std::optional<Descriptor>, std::string> body_of(JSCValue* body) {
@@ -168,8 +180,8 @@ std::expected<std::optional<Descriptor>, std::string> body_of(JSCValue* body) {
     return std::optional<Descriptor>(std::move(*file));
 }
 
-void send_call(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* resolve,
-               JSCValue* reject, gpointer data) {
+void send_call_unguarded(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* resolve,
+                         JSCValue* reject, gpointer data) {
     auto& binding = *static_cast<Binding*>(data);
     auto* context = jsc_value_get_context(resolve);
     const auto rejecting = ValuePtr::share(reject);
@@ -181,6 +193,10 @@ void send_call(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* reso
 
     GCharPtr command_text(jsc_value_to_string(command));
     GCharPtr args_text(jsc_value_to_string(args));
+    // The engine gives no text when the conversion fails (an exception in the value's own
+    // conversion, memory); a message with a null string would take the web process down.
+    if (!command_text || !args_text)
+        return reject_with(context, rejecting, "the call's command or arguments are not text");
     auto* parameters =
         g_variant_new("(sss)", document->key.c_str(), command_text.get(), args_text.get());
     GObjectPtr<GUnixFDList> fds;
@@ -196,6 +212,17 @@ void send_call(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* reso
     document->waiting.emplace(id, Document::Waiting{ValuePtr::share(resolve), rejecting});
     webkit_web_page_send_message_to_view(binding.page->page, message, nullptr, &on_answer,
                                          new Ticket{document, id});
+}
+
+// Called from page script through the engine's C frames: nothing may be thrown across them.
+void send_call(JSCValue* command, JSCValue* args, JSCValue* body, JSCValue* resolve,
+               JSCValue* reject, gpointer data) {
+    try {
+        send_call_unguarded(command, args, body, resolve, reject, data);
+    } catch (const std::exception& error) {
+        reject_with(jsc_value_get_context(reject), ValuePtr::share(reject),
+                    std::string("internal error: ") + error.what());
+    }
 }
 
 JSCValue* register_callback(JSCValue* function, gpointer data) {
@@ -230,10 +257,8 @@ ValuePtr native(JSCContext* context, const char* name, GCallback callback, Page&
 
 // A new global object in a page's top frame: a new load. Only the app's own content gets the
 // bridge, with a key of its own that the shell learns before any call can come.
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame,
-                              gpointer data) {
+void install(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame, Page& page) {
     if (!webkit_frame_is_main_frame(frame)) return;
-    auto& page = *static_cast<Page*>(data);
     if (page.page != web_page) return;
     page.current.reset();
     page.top_context =
@@ -252,7 +277,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page,
         webkit_user_message_new(messages::page, g_variant_new("(s)", document->key.c_str()));
     webkit_web_page_send_message_to_view(web_page, announce, nullptr, nullptr, nullptr);
 
-    auto install = ValuePtr::adopt(jsc_context_evaluate(
+    auto surface = ValuePtr::adopt(jsc_context_evaluate(
         context, surface_script.data(), static_cast<gssize>(surface_script.size())));
     auto send =
         native(context, "send", G_CALLBACK(&send_call), page, document, G_TYPE_NONE,
@@ -264,9 +289,19 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page,
     auto limit = ValuePtr::adopt(
         jsc_value_new_number(context, static_cast<double>(messages::max_args_bytes)));
     auto done = ValuePtr::adopt(jsc_value_function_call(
-        install.get(), JSC_TYPE_VALUE, send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
+        surface.get(), JSC_TYPE_VALUE, send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
         uncallback.get(), JSC_TYPE_VALUE, limit.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame,
+                              gpointer data) {
+    auto& page = *static_cast<Page*>(data);
+    try {
+        install(world, web_page, frame, page);
+    } catch (const std::exception&) {
+        page.current.reset();  // no bridge for this load; the shell refuses whatever comes
+    }
 }
 
 // Runs a callback the page registered; only in the load it was registered in.
