@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool x11-utils x11-xserver-utils openbox wmctrl imagemagick python3
   chromium
   dpkg-dev rpm lintian desktop-file-utils appstream file nsis
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 lld wine wine64 icoutils
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
@@ -20,11 +21,14 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
 if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
   $sudo apt-get -o DPkg::Lock::Timeout=300 update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The Windows build compiles the Brotli decoder from Debian's source package of it.
+$sudo tools/fetch-brotli-source.sh
 
 if [ ! -d tests/page/node_modules/playwright-core ]; then
   (cd tests/page && npm ci --no-audit --no-fund 2>/dev/null || npm install --no-audit --no-fund)

@@ -28,6 +28,9 @@ else
   failed=1
 fi
 
+step "Windows executable: cross build, its header and resources, tests under wine"
+bash tools/test-windows.sh || failed=1
+
 if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
   step "Windows installer of the cross-built executable, installed and removed under wine"
   cmake --preset windows >/dev/null

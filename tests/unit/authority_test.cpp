@@ -121,9 +121,13 @@ TEST_F(ApplicationAuthority, FileSystemScopeBelongsToTheServiceAlone) {
     ASSERT_NE(scope, nullptr);
     EXPECT_EQ(paths(scope->allow), std::vector<std::string>(granted::fs_scope_allow.begin(),
                                                             granted::fs_scope_allow.end()));
-    // This build runs on Linux, so the Linux web view's data folders are the ones kept out.
-    EXPECT_EQ(paths(scope->deny), std::vector<std::string>(granted::fs_scope_deny_linux.begin(),
-                                                           granted::fs_scope_deny_linux.end()));
+    // The web view's data folders of the platform this build is for are the ones kept out.
+#ifdef _WIN32
+    const auto& deny = granted::fs_scope_deny_windows;
+#else
+    const auto& deny = granted::fs_scope_deny_linux;
+#endif
+    EXPECT_EQ(paths(scope->deny), std::vector<std::string>(deny.begin(), deny.end()));
     for (const auto* service : {"dialog", "process", "updater", "core:fs", "", "FS"})
         EXPECT_EQ(authority_->service_scope(service), nullptr) << service;
     EXPECT_EQ(authority_->command_scope(0), nullptr);

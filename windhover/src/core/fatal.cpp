@@ -1,7 +1,8 @@
 #include "windhover/fatal.hpp"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "core/fail_fast.hpp"
 
 namespace windhover {
 
@@ -9,7 +10,7 @@ void fatal(std::string_view text) noexcept {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
-    std::abort();
+    fail_fast();
 }
 
 }  // namespace windhover

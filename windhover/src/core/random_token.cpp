@@ -1,24 +1,14 @@
 #include "core/random_token.hpp"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
+
+#include "core/system_random.hpp"
 
 namespace windhover {
 
 std::expected<std::string, std::string> random_token() {
     std::array<unsigned char, 32> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const auto got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(std::string("no random source: ") + std::strerror(errno));
-        }
-        filled += static_cast<std::size_t>(got);
-    }
+    if (auto filled = system_random_bytes(bytes); !filled) return std::unexpected(filled.error());
     static constexpr char digits[] = "0123456789abcdef";
     std::string token;
     token.reserve(bytes.size() * 2);

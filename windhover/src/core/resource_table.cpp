@@ -1,9 +1,8 @@
-#include <sys/random.h>
-
-#include <cerrno>
+#include <array>
 #include <cstring>
 #include <utility>
 
+#include "core/system_random.hpp"
 #include "windhover/resources.hpp"
 
 namespace windhover {
@@ -11,12 +10,11 @@ namespace {
 
 std::expected<ResourceId, std::string> random_id() {
     for (;;) {
+        std::array<unsigned char, sizeof(std::uint64_t)> bytes{};
+        if (auto filled = system_random_bytes(bytes); !filled)
+            return std::unexpected(filled.error());
         std::uint64_t bits = 0;
-        const auto got = getrandom(&bits, sizeof bits, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got != static_cast<ssize_t>(sizeof bits))
-            return std::unexpected(std::string("no random source: ") +
-                                   std::strerror(got < 0 ? errno : EIO));
+        std::memcpy(&bits, bytes.data(), sizeof bits);
         const ResourceId id = bits & (ResourceTable::id_limit - 1);
         if (id != 0) return id;
     }

@@ -2,7 +2,7 @@
 // file within the file-system scope; kept in the resource table of the page that made them.
 // Bytes travel raw both ways: in as the call's body, out as an ArrayBuffer.
 #include "core/image.hpp"
-#include "fs/readable_file.hpp"
+#include "fs/commands.hpp"
 #include "services/builtin.hpp"
 #include "windhover/arguments.hpp"
 #include "windhover/host.hpp"
@@ -40,13 +40,14 @@ class ImageService final : public Service {
                         return keep(call, runtime_.decode_image(call.body));
                     })),
             command("from_path", Runs::on_worker, {"path"}, answer([this](Call&& call) -> Result {
-                        // The same check and the same opening as the file-system service's reads.
-                        auto file = fs::open_readable(*host_, call);
-                        if (!file) return std::unexpected(file.error());
-                        auto bytes = fs::read_bytes(*file);
+                        // Read exactly as the file-system service's "read_file" reads: the
+                        // same path check against the fs scope, the same opening, the same limit.
+                        auto bytes = fs::read_file(*host_, call);
                         if (!bytes) return std::unexpected(bytes.error());
-                        auto image = runtime_.decode_image(*bytes);
-                        if (!image) return std::unexpected(file->shown + ": " + image.error());
+                        auto image = runtime_.decode_image(std::get<Bytes>(*bytes));
+                        if (!image)
+                            return std::unexpected(call.args["path"].get<std::string>() + ": " +
+                                                   image.error());
                         return keep(call, std::move(image));
                     })),
             command("rgba", Runs::on_worker, {"rid"}, answer([this](Call&& call) -> Result {

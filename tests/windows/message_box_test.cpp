@@ -1,0 +1,111 @@
+// The native message box behind the dialog service's "message": a real task dialog, answered
+// from the keyboard as a user would, under wine on the test display.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/system/wide_text.hpp"
+#include "platform/win32/win32_dialogs.hpp"
+
+namespace {
+
+using windhover::MessageButtons;
+using windhover::MessageDialog;
+using windhover::MessageKind;
+
+using Keys = std::vector<WORD>;
+
+void press(const Keys& keys) {
+    for (const WORD key : keys) {
+        INPUT strokes[2]{};
+        strokes[0].type = strokes[1].type = INPUT_KEYBOARD;
+        strokes[0].ki.wVk = strokes[1].ki.wVk = key;
+        strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, strokes, sizeof(INPUT));
+        Sleep(50);
+    }
+}
+
+// Waits for the dialog titled `title` to be shown and active, then presses `keys`.
+class Answerer {
+  public:
+    Answerer(std::wstring title, Keys keys)
+        : thread_([this, title = std::move(title), keys = std::move(keys)] {
+              for (int tries = 0; tries < 300 && !stop_; ++tries) {
+                  const HWND dialog = FindWindowW(nullptr, title.c_str());
+                  if (dialog && IsWindowVisible(dialog)) {
+                      SetForegroundWindow(dialog);
+                      if (GetForegroundWindow() == dialog) {
+                          found_ = true;
+                          Sleep(100);  // let the dialog finish drawing its buttons
+                          press(keys);
+                          return;
+                      }
+                  }
+                  Sleep(50);
+              }
+          }) {}
+    ~Answerer() {
+        stop_ = true;
+        thread_.join();
+    }
+    [[nodiscard]] bool found() const { return found_; }
+
+  private:
+    std::atomic<bool> stop_ = false, found_ = false;
+    std::thread thread_;
+};
+
+struct Case {
+    const char* name;
+    MessageButtons buttons;
+    std::string ok_label, cancel_label;
+    Keys keys;
+    std::string answer;
+};
+
+TEST(NativeMessage, OpensAndAnswersWithThePressedButton) {
+    // (Wine's task dialog ignores Escape where there is no Cancel button, so closing such a
+    // dialog without an answer is left to Windows itself.)
+    const Case cases[] = {
+        {"ok, Enter", MessageButtons::ok, "", "", {VK_RETURN}, "Ok"},
+        {"yes-no, Enter on the first button", MessageButtons::yes_no, "", "", {VK_RETURN}, "Yes"},
+        {"yes-no, Tab to the second", MessageButtons::yes_no, "", "", {VK_TAB, VK_RETURN}, "No"},
+        {"ok-cancel, Escape", MessageButtons::ok_cancel, "", "", {VK_ESCAPE}, "Cancel"},
+        {"yes-no-cancel, Escape", MessageButtons::yes_no_cancel, "", "", {VK_ESCAPE}, "Cancel"},
+        {"custom labels, Enter",
+         MessageButtons::ok_cancel_custom,
+         "Keep",
+         "Discard",
+         {VK_RETURN},
+         "Keep"},
+        {"custom labels, Tab to the second",
+         MessageButtons::ok_cancel_custom,
+         "Keep",
+         "Discard",
+         {VK_TAB, VK_RETURN},
+         "Discard"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A title of its own each time, so a dialog left over could never be the one found.
+        const std::string title = "Kestrava question " + std::to_string(++round);
+        const Answerer answerer(windhover::win32::widen(title), c.keys);
+        const std::string answer = windhover::win32::show_message(
+            nullptr, MessageDialog{.title = title,
+                                   .message = "Keep the script — with its em dash?",
+                                   .kind = MessageKind::warning,
+                                   .buttons = c.buttons,
+                                   .ok_label = c.ok_label,
+                                   .cancel_label = c.cancel_label});
+        EXPECT_TRUE(answerer.found()) << "the dialog never showed";
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+}  // namespace

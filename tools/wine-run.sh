@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine in a fixed prefix, made once (about 13 s) and then reused.
+# Usage: wine-run.sh PREFIX PROGRAM.exe [ARGS...]
+# Stop the prefix's wine server with `WINEPREFIX=PREFIX wineserver -k` when done.
+set -euo pipefail
+export WINEPREFIX=$(realpath -m "$1")  # wine takes only an absolute prefix
+shift
+export WINEDEBUG=${WINEDEBUG:--all}
+# No prompts to install the .NET and HTML engines into a fresh prefix.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEARCH=win64
+
+mkdir -p "$(dirname "$WINEPREFIX")"
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    DISPLAY= wineboot --init </dev/null >"$WINEPREFIX.log" 2>&1
+    wineserver -w
+  fi
+) 9>"$WINEPREFIX.lock"
+wineserver -p60 </dev/null >/dev/null 2>&1 || true
+
+# Wine starts helper processes of its own (services, device drivers) from whichever program
+# comes first, and they inherit its standard streams: a pipe handed to them would stay open
+# after the program ends. The program writes to files here instead, passed on once it ends.
+output=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+wine "$@" </dev/null >"$output" 2>"$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+exit "$status"

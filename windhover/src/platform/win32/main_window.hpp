@@ -1,0 +1,37 @@
+#pragma once
+// A top-level window from its configuration: the inner size in logical pixels scaled by the
+// monitor's DPI, the minimum size enforced while the user drags, centred on the work area.
+
+#include <windows.h>
+
+#include <expected>
+#include <functional>
+#include <string>
+
+#include "windhover/config.hpp"
+
+namespace windhover::win32 {
+
+// The monitor's scale: its DPI over 96, 1 where the system cannot tell.
+[[nodiscard]] double scale_for_monitor(HMONITOR monitor);
+
+// The outer rectangle a window needs for an inner size of `width` x `height` physical pixels,
+// centred on `work_area`, for `style` at `dpi`.
+[[nodiscard]] RECT outer_rect_centred(double width, double height, const RECT& work_area,
+                                      DWORD style, UINT dpi);
+
+struct WindowCallbacks {
+    std::function<void(HWND)> destroyed;  // after the window is gone
+};
+
+// Creates the window (hidden when the configuration says so), with `icon` as its icon when
+// given. The window keeps a copy of the size limits and applies them at the current DPI.
+[[nodiscard]] std::expected<HWND, std::string> create_main_window(const WindowConfig& config,
+                                                                  HICON icon,
+                                                                  WindowCallbacks callbacks);
+
+// Makes the process aware of each monitor's DPI, so sizes can be scaled rather than blurred;
+// a no-op on systems that predate it.
+void become_dpi_aware();
+
+}  // namespace windhover::win32

@@ -1,0 +1,219 @@
+#include "platform/win32/win32_dialogs.hpp"
+
+#include <commctrl.h>
+#include <shobjidl.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/system/wide_text.hpp"
+
+namespace windhover::win32 {
+namespace {
+
+constexpr int custom_ok = 100, custom_cancel = 101;
+
+struct Answer {
+    int id;
+    std::string name;
+};
+
+struct Buttons {
+    TASKDIALOG_COMMON_BUTTON_FLAGS common = 0;
+    std::vector<Answer> custom;  // shown as buttons of their own, in this order
+    std::vector<Answer> answers;
+};
+
+Buttons buttons_for(const MessageDialog& dialog) {
+    const std::string ok = dialog.ok_label.empty() ? "Ok" : dialog.ok_label;
+    const std::string cancel = dialog.cancel_label.empty() ? "Cancel" : dialog.cancel_label;
+    switch (dialog.buttons) {
+        case MessageButtons::ok:
+            return {TDCBF_OK_BUTTON, {}, {{IDOK, "Ok"}}};
+        case MessageButtons::ok_cancel:
+            return {
+                TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON, {}, {{IDOK, "Ok"}, {IDCANCEL, "Cancel"}}};
+        case MessageButtons::yes_no:
+            return {TDCBF_YES_BUTTON | TDCBF_NO_BUTTON, {}, {{IDYES, "Yes"}, {IDNO, "No"}}};
+        case MessageButtons::yes_no_cancel:
+            return {TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_CANCEL_BUTTON,
+                    {},
+                    {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}};
+        case MessageButtons::ok_custom:
+            return {0, {{custom_ok, ok}}, {{custom_ok, ok}}};
+        case MessageButtons::ok_cancel_custom:
+            return {0,
+                    {{custom_ok, ok}, {custom_cancel, cancel}},
+                    {{custom_ok, ok}, {custom_cancel, cancel}, {IDCANCEL, cancel}}};
+    }
+    return {TDCBF_OK_BUTTON, {}, {{IDOK, "Ok"}}};
+}
+
+PCWSTR icon_for(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::warning:
+            return TD_WARNING_ICON;
+        case MessageKind::error:
+            return TD_ERROR_ICON;
+        case MessageKind::info:
+            break;
+    }
+    return TD_INFORMATION_ICON;
+}
+
+// The shell's dialogs hand out COM objects; each is released once.
+struct ComRelease {
+    void operator()(IUnknown* object) const noexcept { object->Release(); }
+};
+template <class T>
+using ComPtr = std::unique_ptr<T, ComRelease>;
+
+struct ComApartment {
+    HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ~ComApartment() {
+        if (SUCCEEDED(result)) CoUninitialize();
+    }
+};
+
+std::optional<std::filesystem::path> path_of(IShellItem* item) {
+    wchar_t* name = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name))) return std::nullopt;
+    std::filesystem::path result(name);
+    CoTaskMemFree(name);
+    return result;
+}
+
+// Filters and default location, the same for opening and saving.
+void prepare(IFileDialog& chooser, const FileDialog& dialog) {
+    if (!dialog.title.empty()) chooser.SetTitle(widen(dialog.title).c_str());
+    std::vector<std::wstring> names, patterns;
+    for (const auto& filter : dialog.filters) {
+        std::wstring pattern;
+        for (const auto& extension : filter.extensions)
+            pattern += (pattern.empty() ? L"*." : L";*.") + widen(extension);
+        names.push_back(widen(filter.name));
+        patterns.push_back(pattern.empty() ? L"*.*" : pattern);
+    }
+    std::vector<COMDLG_FILTERSPEC> specs;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        specs.push_back({names[i].c_str(), patterns[i].c_str()});
+    if (!specs.empty()) chooser.SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    if (!dialog.default_path) return;
+    const auto& start = *dialog.default_path;
+    const bool is_folder = std::filesystem::is_directory(start);
+    IShellItem* folder = nullptr;
+    const auto folder_path = is_folder ? start : start.parent_path();
+    if (!folder_path.empty() && SUCCEEDED(SHCreateItemFromParsingName(folder_path.c_str(), nullptr,
+                                                                      IID_PPV_ARGS(&folder)))) {
+        const ComPtr<IShellItem> owned(folder);
+        chooser.SetFolder(folder);
+    }
+    if (!is_folder && start.has_filename()) chooser.SetFileName(start.filename().c_str());
+}
+
+std::optional<std::vector<std::filesystem::path>> run_open(HWND owner, const FileDialog& dialog) {
+    const ComApartment apartment;
+    IFileOpenDialog* raw = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&raw))))
+        return std::nullopt;
+    const ComPtr<IFileOpenDialog> chooser(raw);
+    FILEOPENDIALOGOPTIONS options = 0;
+    chooser->GetOptions(&options);
+    options |= FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST;
+    if (dialog.directory) options |= FOS_PICKFOLDERS;
+    if (dialog.multiple) options |= FOS_ALLOWMULTISELECT;
+    chooser->SetOptions(options);
+    prepare(*chooser, dialog);
+    if (FAILED(chooser->Show(owner))) return std::nullopt;
+    IShellItemArray* items = nullptr;
+    if (FAILED(chooser->GetResults(&items))) return std::nullopt;
+    const ComPtr<IShellItemArray> results(items);
+    DWORD count = 0;
+    results->GetCount(&count);
+    std::vector<std::filesystem::path> chosen;
+    for (DWORD i = 0; i < count; ++i) {
+        IShellItem* item = nullptr;
+        if (FAILED(results->GetItemAt(i, &item))) continue;
+        const ComPtr<IShellItem> owned(item);
+        if (auto path = path_of(item)) chosen.push_back(std::move(*path));
+    }
+    return chosen;
+}
+
+std::optional<std::filesystem::path> run_save(HWND owner, const FileDialog& dialog) {
+    const ComApartment apartment;
+    IFileSaveDialog* raw = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&raw))))
+        return std::nullopt;
+    const ComPtr<IFileSaveDialog> chooser(raw);
+    FILEOPENDIALOGOPTIONS options = 0;
+    chooser->GetOptions(&options);
+    chooser->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT);
+    prepare(*chooser, dialog);
+    if (FAILED(chooser->Show(owner))) return std::nullopt;
+    IShellItem* item = nullptr;
+    if (FAILED(chooser->GetResult(&item))) return std::nullopt;
+    const ComPtr<IShellItem> owned(item);
+    return path_of(item);
+}
+
+}  // namespace
+
+std::string show_message(HWND owner, const MessageDialog& dialog) {
+    const auto buttons = buttons_for(dialog);
+    const std::wstring title = widen(dialog.title);
+    const std::wstring text = widen(dialog.message);
+    std::vector<std::wstring> labels;
+    for (const auto& button : buttons.custom) labels.push_back(widen(button.name));
+    std::vector<TASKDIALOG_BUTTON> custom;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        custom.push_back({buttons.custom[i].id, labels[i].c_str()});
+
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner;
+    // Esc and the close box answer "Cancel", whatever buttons the dialog has.
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
+    config.dwCommonButtons = buttons.common;
+    config.pszWindowTitle = title.c_str();
+    config.pszMainIcon = icon_for(dialog.kind);
+    config.pszContent = text.c_str();
+    config.cButtons = static_cast<UINT>(custom.size());
+    config.pButtons = custom.empty() ? nullptr : custom.data();
+
+    int pressed = IDCANCEL;
+    if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return "Cancel";
+    for (const auto& answer : buttons.answers)
+        if (answer.id == pressed) return answer.name;
+    return "Cancel";
+}
+
+Win32Dialogs::Win32Dialogs(std::function<void(std::function<void()>)> post,
+                           std::function<HWND()> owner)
+    : post_(std::move(post)), owner_(std::move(owner)) {}
+
+void Win32Dialogs::message(MessageDialog dialog, std::function<void(std::string)> done) {
+    post_([this, dialog = std::move(dialog), done = std::move(done)] {
+        done(show_message(owner_(), dialog));
+    });
+}
+
+void Win32Dialogs::open(
+    FileDialog dialog,
+    std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) {
+    post_([this, dialog = std::move(dialog), done = std::move(done)] {
+        done(run_open(owner_(), dialog));
+    });
+}
+
+void Win32Dialogs::save(FileDialog dialog,
+                        std::function<void(std::optional<std::filesystem::path>)> done) {
+    post_([this, dialog = std::move(dialog), done = std::move(done)] {
+        done(run_save(owner_(), dialog));
+    });
+}
+
+}  // namespace windhover::win32

@@ -1,0 +1,251 @@
+#include "platform/win32/win32_runtime.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/main_window.hpp"
+#include "platform/win32/system/wide_text.hpp"
+
+namespace windhover {
+
+std::expected<std::unique_ptr<Runtime>, std::string> Runtime::create(RuntimeEvents& events,
+                                                                     std::string_view identifier,
+                                                                     const WebPolicy&) {
+    // Without the web-view runtime there is nothing to show the page in: say so before any
+    // service starts or any window appears.
+    auto webview = win32::find_webview_runtime();
+    if (!webview) return std::unexpected(webview.error());
+    win32::become_dpi_aware();
+    auto runtime =
+        std::make_unique<win32::Win32Runtime>(events, std::string(identifier), std::move(*webview));
+    if (auto started = runtime->start(); !started) return std::unexpected(started.error());
+    return runtime;
+}
+
+namespace win32 {
+namespace {
+
+constexpr wchar_t messages_class[] = L"WindhoverMessages";
+constexpr UINT run_posted_message = WM_APP + 1;
+
+LRESULT CALLBACK messages_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == run_posted_message) {
+        auto* runtime = reinterpret_cast<Win32Runtime*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (runtime) runtime->run_posted();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A window icon from RGBA pixels: a 32-bit colour bitmap with its alpha, and an all-zero mask
+// that the alpha overrides.
+HICON icon_from_rgba(const Icon& icon) {
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = static_cast<LONG>(icon.width);
+    header.bV5Height = -static_cast<LONG>(icon.height);
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    const HDC screen = GetDC(nullptr);
+    const BitmapHandle colour(CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
+                                               DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (screen) ReleaseDC(nullptr, screen);
+    if (!colour || !bits) return nullptr;
+    auto* out = static_cast<std::uint8_t*>(bits);
+    for (std::size_t i = 0; i + 3 < icon.rgba.size(); i += 4) {
+        out[i] = icon.rgba[i + 2];
+        out[i + 1] = icon.rgba[i + 1];
+        out[i + 2] = icon.rgba[i];
+        out[i + 3] = icon.rgba[i + 3];
+    }
+    const BitmapHandle mask(
+        CreateBitmap(static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 1, nullptr));
+    if (!mask) return nullptr;
+    ICONINFO parts{};
+    parts.fIcon = TRUE;
+    parts.hbmColor = colour.get();
+    parts.hbmMask = mask.get();
+    return CreateIconIndirect(&parts);  // copies the bitmaps
+}
+
+}  // namespace
+
+Win32Runtime::Win32Runtime(RuntimeEvents& events, std::string identifier, WebViewRuntime webview)
+    : events_(events),
+      identifier_(std::move(identifier)),
+      webview_(std::move(webview)),
+      dialogs_([this](std::function<void()> task) { post(std::move(task)); },
+               [this] { return windows_.empty() ? HWND{} : windows_.begin()->second; }) {}
+
+Win32Runtime::~Win32Runtime() {
+    for (const auto& [label, window] : std::map(windows_)) DestroyWindow(window);
+    if (messages_) DestroyWindow(messages_);
+}
+
+std::expected<void, std::string> Win32Runtime::start() {
+    WNDCLASSEXW description{};
+    description.cbSize = sizeof description;
+    description.lpfnWndProc = messages_procedure;
+    description.hInstance = GetModuleHandleW(nullptr);
+    description.lpszClassName = messages_class;
+    if (!RegisterClassExW(&description) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return std::unexpected("cannot create the event loop: " + error_text(GetLastError()));
+    messages_ = CreateWindowExW(0, messages_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!messages_)
+        return std::unexpected("cannot create the event loop: " + error_text(GetLastError()));
+    SetWindowLongPtrW(messages_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return {};
+}
+
+void Win32Runtime::set_default_icon(const Icon& icon) {
+    if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != 4ull * icon.width * icon.height)
+        return;
+    default_icon_.reset(icon_from_rgba(icon));
+}
+
+std::expected<void, std::string> Win32Runtime::create_window(const WindowConfig& config,
+                                                             const PageSetup& page) {
+    if (find(config.label))
+        return std::unexpected("a window labelled \"" + std::string(config.label) +
+                               "\" exists already");
+    // Hidden until the web view is in it, so a failure never flashes an empty window.
+    WindowConfig hidden = config;
+    hidden.visible = false;
+    auto window = create_main_window(hidden, default_icon_.get(),
+                                     {.destroyed = [this](HWND gone) { window_gone(gone); }});
+    if (!window) return std::unexpected(window.error());
+    if (auto attached = attach_web_view(*window, page); !attached) {
+        DestroyWindow(*window);
+        return std::unexpected(attached.error());
+    }
+    windows_.emplace(std::string(config.label), *window);
+    if (config.visible) {
+        ShowWindow(*window, config.maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+        UpdateWindow(*window);
+    }
+    return {};
+}
+
+std::expected<void, std::string> Win32Runtime::attach_web_view(HWND, const PageSetup&) {
+    // Driving the WebView2 runtime (its environment, the controller in the window, the
+    // start-up script, web messages and the app scheme's resource requests) is not part of
+    // this build: say so rather than show a window without its page.
+    return std::unexpected("the WebView2 runtime " + webview_.version +
+                           " is installed, but this build cannot host a web view in it yet");
+}
+
+int Win32Runtime::run() {
+    if (windows_.empty()) return status_;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return status_;
+}
+
+void Win32Runtime::quit(int status) {
+    status_ = status;
+    PostThreadMessageW(loop_thread_, WM_QUIT, 0, 0);
+}
+
+void Win32Runtime::post(std::function<void()> task) {
+    {
+        std::scoped_lock lock(posted_mutex_);
+        posted_.push_back(std::move(task));
+    }
+    PostMessageW(messages_, run_posted_message, 0, 0);
+}
+
+void Win32Runtime::run_posted() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::scoped_lock lock(posted_mutex_);
+        tasks.swap(posted_);
+    }
+    for (auto& task : tasks) task();
+}
+
+HWND Win32Runtime::find(std::string_view label) const {
+    const auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+void Win32Runtime::window_gone(HWND window) {
+    // The last window closed ends the loop with status 0, as the user expects of the app.
+    if (std::erase_if(windows_, [window](const auto& entry) { return entry.second == window; }) &&
+        windows_.empty())
+        PostQuitMessage(0);
+}
+
+std::vector<std::string> Win32Runtime::window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& [label, window] : windows_) labels.push_back(label);
+    return labels;
+}
+
+std::optional<WindowState> Win32Runtime::window_state(std::string_view label) const {
+    const HWND window = find(label);
+    if (!window) return std::nullopt;
+    WindowState state;
+    std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    title.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, title.data(), static_cast<int>(title.size()))));
+    state.title = narrow(title);
+    RECT outer{}, inner{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &inner);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    state.outer_position = {static_cast<double>(outer.left), static_cast<double>(outer.top)};
+    state.outer_size = {static_cast<double>(outer.right - outer.left),
+                        static_cast<double>(outer.bottom - outer.top)};
+    state.inner_position = {static_cast<double>(origin.x), static_cast<double>(origin.y)};
+    state.inner_size = {static_cast<double>(inner.right), static_cast<double>(inner.bottom)};
+    state.scale_factor = scale_for_monitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    state.minimized = IsIconic(window);
+    state.maximized = IsZoomed(window);
+    state.focused = GetForegroundWindow() == window;
+    state.decorated = (style & WS_CAPTION) == WS_CAPTION;
+    state.resizable = (style & WS_THICKFRAME) != 0;
+    state.visible = IsWindowVisible(window);
+    state.enabled = IsWindowEnabled(window);
+    state.always_on_top = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    return state;
+}
+
+bool Win32Runtime::act(std::string_view label, WindowAction action) {
+    const HWND window = find(label);
+    if (!window) return false;
+    switch (action) {
+        case WindowAction::close:
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            return true;
+        case WindowAction::toggle_maximize:
+            ShowWindow(window, IsZoomed(window) ? SW_RESTORE : SW_MAXIMIZE);
+            return true;
+    }
+    return false;
+}
+
+bool Win32Runtime::call_back(PageId, std::uint64_t, std::string) {
+    // Pages live only inside a web view, and this build hosts none (attach_web_view).
+    return false;
+}
+
+std::string Win32Runtime::app_url(std::string_view relative) const {
+    // The web view serves the app's own content under a host of its own on plain http, as the
+    // configuration's default (no https scheme) asks.
+    return "http://windhover.localhost/" + std::string(relative);
+}
+
+}  // namespace win32
+}  // namespace windhover
