@@ -68,22 +68,29 @@ std::string relative_to(std::string_view path, std::string_view base) {
 
 }  // namespace
 
-std::optional<Beneath> match_scope(std::string_view path, std::span<const Scope* const> scopes,
-                                   const DirectoryLookup& lookup) {
+ScopeDecision decide_scope(std::string_view path, std::span<const Scope* const> scopes,
+                           const DirectoryLookup& lookup) {
     for (const Scope* scope : scopes)
-        for (const auto& entry : scope->deny)
-            if (match_entry(entry, path, lookup).verdict != Verdict::no) return std::nullopt;
+        for (std::size_t i = 0; i < scope->deny.size(); ++i)
+            if (match_entry(scope->deny[i], path, lookup).verdict != Verdict::no)
+                return {.where = {{scope, ScopeEntry::List::deny, i}}};
 
     for (const Scope* scope : scopes) {
-        for (const auto& entry : scope->allow) {
-            const auto outcome = match_entry(entry, path, lookup);
+        for (std::size_t i = 0; i < scope->allow.size(); ++i) {
+            const auto outcome = match_entry(scope->allow[i], path, lookup);
             // The base must hold the path, or the open could not start from it.
             if (outcome.verdict == Verdict::yes &&
                 (path == outcome.base || is_below(path, outcome.base)))
-                return Beneath{outcome.base, relative_to(path, outcome.base)};
+                return {.where = {{scope, ScopeEntry::List::allow, i}},
+                        .beneath = {{outcome.base, relative_to(path, outcome.base)}}};
         }
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<Beneath> match_scope(std::string_view path, std::span<const Scope* const> scopes,
+                                   const DirectoryLookup& lookup) {
+    return decide_scope(path, scopes, lookup).beneath;
 }
 
 }  // namespace windhover::fs

@@ -23,7 +23,28 @@ struct Beneath {
     friend bool operator==(const Beneath&, const Beneath&) = default;
 };
 
-// `path` must be normal and absolute (absolute_path's answer). The base is the directory of
+// One entry of one of the scopes a path was held to.
+struct ScopeEntry {
+    enum class List { allow, deny };
+    const Scope* scope = nullptr;
+    List list = List::allow;
+    std::size_t index = 0;  // into that list
+};
+
+// What the scopes make of a path and which entry decided it: a deny entry that matches (or
+// cannot be read) refuses it; otherwise the first allow entry that lets it through accepts it.
+// Neither: refused, as no entry lets it through.
+struct ScopeDecision {
+    std::optional<ScopeEntry> where{};
+    std::optional<Beneath> beneath{};  // accepted: where it is opened from
+};
+
+// `path` must be normal and absolute (absolute_path's answer).
+[[nodiscard]] ScopeDecision decide_scope(std::string_view path,
+                                         std::span<const Scope* const> scopes,
+                                         const DirectoryLookup& lookup);
+
+// Where an accepted path is opened from (decide_scope's answer). The base is the directory of
 // the first allow entry that matches. A deny entry that cannot be read or whose directory
 // cannot be resolved refuses every path: a scope that fails must fail closed.
 [[nodiscard]] std::optional<Beneath> match_scope(std::string_view path,

@@ -49,15 +49,14 @@ def escape_dialogs(stop, pressed):
         time.sleep(0.2)
 
 
-def light_rows(grab, width):
-    """How many rows from the top are light at the right end: a GTK menu bar on the HUD page's
-    dark background."""
-    rows = 0
-    for start in range(0, len(grab), width):
-        if sum(grab[start + width - 8]) < 600:
-            break
-        rows += 1
-    return rows
+def popup_near(g):
+    """Where a menu window opened just below the top left of the client area: (x, y) or None."""
+    tree = desktop.run("xwininfo", "-root", "-children")
+    for x, y in re.findall(r"\d+x\d+\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", tree):
+        x, y = int(x), int(y)
+        if abs(x - g["x"]) <= 8 and g["y"] + 10 < y < g["y"] + 80:
+            return x, y
+    return None
 
 
 class Builtins(unittest.TestCase):
@@ -161,12 +160,12 @@ class Builtins(unittest.TestCase):
         elif step == "menubar-set":
             time.sleep(1)
             g = desktop.geometry(window)
-            cls.seen["top_after"] = top = desktop.grab(g["x"], g["y"], g["width"], 60)
-            bar = light_rows(top, g["width"])
-            cls.seen["bar_height"] = bar
-            desktop.click(g["x"] + 30, g["y"] + bar // 2)  # "Studio"
+            cls.seen["top_after"] = desktop.grab(g["x"], g["y"], g["width"], 60)
+            desktop.click(g["x"] + 30, g["y"] + 10)  # "Studio", at the menu bar's left end
             time.sleep(0.8)
-            desktop.click(g["x"] + 50, g["y"] + bar + 16)  # its first item, "Record"
+            cls.seen["submenu"] = popup = popup_near(g)
+            if popup:
+                desktop.click(popup[0] + 30, popup[1] + 15)  # its first item, "Record"
             cls.go("menubar-clicked")
             time.sleep(0.5)
             desktop.activate(window)
@@ -281,8 +280,8 @@ class Builtins(unittest.TestCase):
 
     def test_a_menu_bar_is_seen_and_its_items_reach_page_script(self):
         data = self.report("menus")
-        self.assertEqual(light_rows(self.seen["top_before"], len(self.seen["top_before"]) // 60), 0)
-        self.assertGreaterEqual(self.seen["bar_height"], 15, "no menu bar at the top of the window")
+        self.assertNotEqual(self.seen["top_before"], self.seen["top_after"], "nothing new at the top of the window")
+        self.assertIsNotNone(self.seen["submenu"], "clicking the menu bar opened no menu")
         ids = [a["id"] for a in data["activations"]]
         self.assertIn("record", ids)
         self.assertIn("mirror", ids)

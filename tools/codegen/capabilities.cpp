@@ -56,6 +56,7 @@ class Emitter {
             body += ", .windows = " + text_list(grant.windows);
             body += ", .webviews = " + text_list(grant.webviews);
             if (grant.scope) body += ", .scope = " + std::to_string(*grant.scope) + "u";
+            body += ", .granted_by = " + literal(grant.granted_by);
             body += "},\n";
         }
         return intern("windhover::GrantSource", body);

@@ -56,8 +56,15 @@ struct ResolvedGrant {
     Strings windows{};
     Strings webviews{};
     std::optional<std::uint64_t> scope{};
+    // How the capability came to grant it: "<capability>: <set> > ... > <permission>", each
+    // as "<manifest>:<identifier>". Told to whoever audits a decision; it decides nothing.
+    std::string granted_by{};
 
-    friend bool operator==(const ResolvedGrant&, const ResolvedGrant&) = default;
+    // Two grants are the same when they decide the same calls, whichever way they came.
+    friend bool operator==(const ResolvedGrant& a, const ResolvedGrant& b) {
+        return a.remote == b.remote && a.remote_url == b.remote_url && a.windows == b.windows &&
+               a.webviews == b.webviews && a.scope == b.scope;
+    }
 };
 
 struct ResolvedScope {

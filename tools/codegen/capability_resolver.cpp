@@ -8,7 +8,12 @@
 namespace codegen {
 namespace {
 
-using Expanded = std::vector<std::pair<const Manifest*, const Permission*>>;
+struct ExpandedPermission {
+    const Manifest* manifest;
+    const Permission* permission;
+    std::string path;  // the sets it came through, then itself: "fs:default > fs:allow-exists"
+};
+using Expanded = std::vector<ExpandedPermission>;
 
 // Expands references depth first into the permissions they stand for, in order.
 class Expander {
@@ -38,7 +43,9 @@ class Expander {
             return expand_set(m, set->second);
         if (const auto permission = m.permissions.find(identifier);
             permission != m.permissions.end()) {
-            expanded_.emplace_back(&m, &permission->second);
+            std::string path;
+            for (const auto& set : open_sets_) path += set + " > ";
+            expanded_.push_back({&m, &permission->second, path + key + ":" + identifier});
             return {};
         }
         return std::unexpected("unknown permission or set \"" + key + ":" + identifier + "\"");
@@ -77,10 +84,12 @@ std::string service_name(const std::string& manifest_key) {
 // The grants one permission gives under each of its commands: one per context the capability
 // grants (its own content, then each remote address).
 std::vector<ResolvedGrant> grants_of(const Capability& capability,
-                                     std::optional<std::uint64_t> scope) {
+                                     std::optional<std::uint64_t> scope, const std::string& path) {
     std::vector<ResolvedGrant> grants;
-    const ResolvedGrant local{
-        .windows = capability.windows, .webviews = capability.webviews, .scope = scope};
+    const ResolvedGrant local{.windows = capability.windows,
+                              .webviews = capability.webviews,
+                              .scope = scope,
+                              .granted_by = capability.identifier + ": " + path};
     if (capability.local) grants.push_back(local);
     for (const auto& url : capability.remote_urls) {
         auto remote = local;
@@ -116,7 +125,7 @@ std::expected<ResolvedCapabilities, std::string> resolve(
                 return std::unexpected("capability \"" + capability.identifier +
                                        "\": " + ok.error());
         }
-        for (const auto& [manifest, permission] : expander.expanded()) {
+        for (const auto& [manifest, permission, path] : expander.expanded()) {
             if (!names_platform(permission->platforms, target_platform)) continue;
             const bool has_scope = permission->scope_allow || permission->scope_deny;
             if (permission->allow.empty() && permission->deny.empty()) {
@@ -128,7 +137,7 @@ std::expected<ResolvedCapabilities, std::string> resolve(
                 scope = out.command_scopes.size();
                 append(out.command_scopes[*scope], *permission);
             }
-            const auto grants = grants_of(capability, scope);
+            const auto grants = grants_of(capability, scope, path);
             for (const auto& [commands, table] : {std::pair{&permission->allow, &out.allowed},
                                                   std::pair{&permission->deny, &out.denied}}) {
                 for (const auto& command : *commands) {

@@ -36,7 +36,9 @@ App::App(Context context)
 App::~App() = default;
 
 std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service>> registered) {
-    auto runtime = Runtime::create(*this, context_.config.identifier, web_policy());
+    policy_ = web_policy();
+    policy_.headers = context_.config.app.security.headers;
+    auto runtime = Runtime::create(*this, context_.config.identifier, policy_);
     if (!runtime) return std::unexpected(runtime.error());
     runtime_ = std::move(*runtime);
     context_.assets.setup();
@@ -89,6 +91,12 @@ std::string App::page_script() const {
         if (own.empty()) continue;
         if (!script.empty()) script += "\n;";
         script += own;
+    }
+    // Last of the shell's scripts and before the page's own: nothing the page runs can then
+    // add to or change what every object inherits.
+    if (context_.config.app.security.freeze_prototype) {
+        if (!script.empty()) script += "\n;";
+        script += "Object.freeze(Object.prototype);";
     }
     return script;
 }

@@ -11,6 +11,7 @@
 #include "core/bridge.hpp"
 #include "core/event_bus.hpp"
 #include "core/task_pool.hpp"
+#include "core/web_policy.hpp"
 #include "runtime.hpp"
 #include "windhover/builder.hpp"
 #include "windhover/host.hpp"
@@ -61,6 +62,8 @@ class App final : public Host, public RuntimeEvents {
     [[nodiscard]] bridge::Found find(std::string_view service, std::string_view command) const;
 
     Context context_;
+    // The shell's rules with the configuration's response headers; the runtime refers to it.
+    WebPolicy policy_;
     std::unique_ptr<Runtime> runtime_;
     std::vector<Registered> services_;
     std::unordered_map<std::string, std::size_t> by_name_;

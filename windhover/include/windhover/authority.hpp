@@ -27,7 +27,7 @@ struct Caller {
     std::string window{};   // label of the calling window
     std::string webview{};  // label of the calling web view
     Origin origin = Origin::local;
-    std::string url{};  // the calling frame's address
+    std::string url{};      // the calling frame's address
     PageId page = no_page;  // the page load the call came from
 };
 
@@ -37,6 +37,9 @@ struct Grant {
     std::vector<Glob> windows{};
     std::vector<Glob> webviews{};
     std::optional<std::uint64_t> scope{};  // key into the command scope table
+    // How the capability came to grant it ("<capability>: <set> > ... > <permission>"),
+    // borrowed from the constant tables; for audits, never part of a decision.
+    std::string_view granted_by{};
 };
 
 struct Scope {

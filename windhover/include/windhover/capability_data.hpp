@@ -48,6 +48,8 @@ struct GrantSource {
     TextList windows{};
     TextList webviews{};
     std::optional<std::uint64_t> scope{};
+    // How the capability came to grant it: "<capability>: <set> > ... > <permission>".
+    std::string_view granted_by{};
 };
 
 struct CommandGrants {

@@ -48,7 +48,7 @@ std::expected<std::vector<Glob>, std::string> compile_all(TextList patterns,
 }
 
 std::expected<Grant, std::string> build_grant(const GrantSource& source, std::string_view command) {
-    Grant grant{.origin = source.origin, .scope = source.scope};
+    Grant grant{.origin = source.origin, .scope = source.scope, .granted_by = source.granted_by};
     if (source.origin == Origin::remote) {
         auto url = Glob::compile(source.remote_url);
         if (!url)

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "windhover/config.hpp"
+
 namespace windhover {
 
 struct MediaType {
@@ -12,10 +14,8 @@ struct MediaType {
     std::string_view type;    // "text/html"
 };
 
-struct Header {
-    std::string_view name;
-    std::string_view value;
-};
+// A response header: the configuration's own record, so its headers are passed on as they are.
+using Header = HttpHeader;
 
 struct WebPolicy {
     std::span<const MediaType> media_types;  // the first whose ending matches

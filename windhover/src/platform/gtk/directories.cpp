@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/gtk/gtk_runtime.hpp"
+#include "windhover/directories.hpp"
 
 namespace windhover::gtk {
 namespace {
@@ -30,30 +31,54 @@ std::optional<path> locate(BaseDirectory which, const std::string& identifier) {
     const path config = g_get_user_config_dir();
     const path cache = g_get_user_cache_dir();
     switch (which) {
-        case BaseDirectory::app_config: return config / identifier;
-        case BaseDirectory::app_data: return data / identifier;
-        case BaseDirectory::app_local_data: return data / identifier;
-        case BaseDirectory::app_cache: return cache / identifier;
-        case BaseDirectory::app_log: return data / identifier / "logs";
-        case BaseDirectory::audio: return special(G_USER_DIRECTORY_MUSIC);
-        case BaseDirectory::cache: return cache;
-        case BaseDirectory::config: return config;
-        case BaseDirectory::data: return data;
-        case BaseDirectory::local_data: return data;
-        case BaseDirectory::desktop: return special(G_USER_DIRECTORY_DESKTOP);
-        case BaseDirectory::document: return special(G_USER_DIRECTORY_DOCUMENTS);
-        case BaseDirectory::download: return special(G_USER_DIRECTORY_DOWNLOAD);
-        case BaseDirectory::executable: return path(g_get_home_dir()) / ".local" / "bin";
-        case BaseDirectory::font: return data / "fonts";
-        case BaseDirectory::home: return path(g_get_home_dir());
-        case BaseDirectory::log: return std::nullopt;
-        case BaseDirectory::picture: return special(G_USER_DIRECTORY_PICTURES);
-        case BaseDirectory::public_share: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-        case BaseDirectory::resource: return executable_dir();
-        case BaseDirectory::runtime: return path(g_get_user_runtime_dir());
-        case BaseDirectory::temp: return path(g_get_tmp_dir());
-        case BaseDirectory::template_: return special(G_USER_DIRECTORY_TEMPLATES);
-        case BaseDirectory::video: return special(G_USER_DIRECTORY_VIDEOS);
+        case BaseDirectory::app_config:
+            return config / identifier;
+        case BaseDirectory::app_data:
+            return data / identifier;
+        case BaseDirectory::app_local_data:
+            return data / identifier;
+        case BaseDirectory::app_cache:
+            return cache / identifier;
+        case BaseDirectory::app_log:
+            return data / identifier / "logs";
+        case BaseDirectory::audio:
+            return special(G_USER_DIRECTORY_MUSIC);
+        case BaseDirectory::cache:
+            return cache;
+        case BaseDirectory::config:
+            return config;
+        case BaseDirectory::data:
+            return data;
+        case BaseDirectory::local_data:
+            return data;
+        case BaseDirectory::desktop:
+            return special(G_USER_DIRECTORY_DESKTOP);
+        case BaseDirectory::document:
+            return special(G_USER_DIRECTORY_DOCUMENTS);
+        case BaseDirectory::download:
+            return special(G_USER_DIRECTORY_DOWNLOAD);
+        case BaseDirectory::executable:
+            return path(g_get_home_dir()) / ".local" / "bin";
+        case BaseDirectory::font:
+            return data / "fonts";
+        case BaseDirectory::home:
+            return path(g_get_home_dir());
+        case BaseDirectory::log:
+            return std::nullopt;
+        case BaseDirectory::picture:
+            return special(G_USER_DIRECTORY_PICTURES);
+        case BaseDirectory::public_share:
+            return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+        case BaseDirectory::resource:
+            return executable_dir();
+        case BaseDirectory::runtime:
+            return path(g_get_user_runtime_dir());
+        case BaseDirectory::temp:
+            return path(g_get_tmp_dir());
+        case BaseDirectory::template_:
+            return special(G_USER_DIRECTORY_TEMPLATES);
+        case BaseDirectory::video:
+            return special(G_USER_DIRECTORY_VIDEOS);
     }
     return std::nullopt;
 }
@@ -61,9 +86,19 @@ std::optional<path> locate(BaseDirectory which, const std::string& identifier) {
 }  // namespace
 
 std::expected<path, std::string> GtkRuntime::directory(BaseDirectory which) const {
-    auto found = locate(which, identifier_);
-    if (!found || found->empty()) return std::unexpected("this directory is not known on this system");
-    return *found;
+    return locate_directory(which, identifier_);
 }
 
 }  // namespace windhover::gtk
+
+namespace windhover {
+
+std::expected<std::filesystem::path, std::string> locate_directory(BaseDirectory which,
+                                                                   std::string_view identifier) {
+    auto found = gtk::locate(which, std::string(identifier));
+    if (!found || found->empty())
+        return std::unexpected("this directory is not known on this system");
+    return *found;
+}
+
+}  // namespace windhover

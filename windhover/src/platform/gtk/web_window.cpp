@@ -95,8 +95,9 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(GtkRunti
         webkit_user_script_unref(script);
     }
 
-    window->view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                           "user-content-manager", window->content.get(), nullptr));
+    window->view = GTK_WIDGET(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", window->content.get(),
+        "is-ephemeral", config.incognito ? TRUE : FALSE, nullptr));
     auto* view = WEBKIT_WEB_VIEW(window->view);
     apply_view_settings(view, config);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &runtime);
