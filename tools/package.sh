@@ -12,12 +12,8 @@ out=build/packages
 mkdir -p "$out"
 cp build/package/packages/*.deb build/package/packages/*.rpm "$out"/
 
-if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
-  cmake --preset windows >/dev/null
-  cmake --build build/windows --target installer
-  cp build/windows/packages/*.exe "$out"/
-else
-  echo "No Windows cross build in this tree yet: no Windows installer."
-fi
+cmake --preset windows >/dev/null
+cmake --build build/windows --target installer
+cp build/windows/packages/*-setup.exe "$out"/
 echo "Packages in $out:"
 ls -1 "$out"

@@ -31,14 +31,11 @@ fi
 step "Windows executable: cross build, its header and resources, tests under wine"
 bash tools/test-windows.sh || failed=1
 
-if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
-  step "Windows installer of the cross-built executable, installed and removed under wine"
-  cmake --preset windows >/dev/null
-  if cmake --build build/windows --target installer -j"$jobs" >/dev/null; then
-    python3 tests/package/windows_installer_test.py build/windows/packaging/windows/settings.nsh || failed=1
-  else
-    failed=1
-  fi
+step "Windows installer of the cross-built executable, installed and removed under wine"
+if cmake --build build/windows --target installer -j"$jobs" >/dev/null; then
+  python3 tests/package/windows_installer_test.py build/windows/packaging/windows/settings.nsh || failed=1
+else
+  failed=1
 fi
 
 step "HUD page in headless Chromium"

@@ -70,7 +70,7 @@ bool ResourceTable::close(PageId page, ResourceId id) {
 void ResourceTable::drop_page(PageId page) {
     Page dropped;  // let go of after the lock
     std::scoped_lock lock(mutex_);
-    if (page != 0) gone_.insert(page);  // 0 is no page at all; it never goes
+    if (page != no_page) gone_.insert(page);  // "no page" never goes
     const auto items = pages_.find(page);
     if (items == pages_.end()) return;
     dropped = std::move(items->second);
