@@ -78,13 +78,15 @@
       let name;
       try {
         building = true;
-        const pending = invoke("plugin:app|name", { nested: [1, { deeper: ["two", null, true] }], text: "x" });
+        // The shell's own commands refuse arguments they do not take: the nesting goes in a payload.
+        const pending = invoke("plugin:event|emit", {
+          event: "hooks", payload: { nested: [1, { deeper: ["two", null, true] }], text: "x" } });
         building = false;
         name = await pending;
       } finally {
         for (const [target, key] of hooked) delete target[key];
       }
-      if (name !== "kestrava-content-engine") throw new Error(`answer ${name}`);
+      if (name !== null) throw new Error(`answer ${name}`);
       const during = seen.filter((entry) => entry.building);
       if (during.length) throw new Error(`hooks ran while the call was built: ${JSON.stringify(during)}`);
       const leaked = seen.filter((entry) => /[0-9a-f]{32}/.test(entry.text));

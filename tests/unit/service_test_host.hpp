@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -15,6 +16,8 @@
 
 #include <windhover/host.hpp>
 #include <windhover/service.hpp>
+
+#include "core/event_bus.hpp"
 
 namespace windhover::testing {
 
@@ -88,6 +91,7 @@ class TestHost final : public Host {
     }
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
+    [[nodiscard]] EventBus& events() override { return events_; }
     void post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
     void exit(int code) override { exits_.push_back(code); }
     [[nodiscard]] std::expected<void, std::string> start_instance() override {
@@ -126,6 +130,10 @@ class TestHost final : public Host {
     std::map<BaseDirectory, std::filesystem::path> directories_;
     ResourceTable resources_;
     DecliningDialogs dialogs_;
+    // Events reach pages the way the shell's do: through call_back.
+    EventBus events_{[this](PageId page, std::uint64_t callback, const nlohmann::json& message) {
+        return call_back(page, callback, message);
+    }};
     std::vector<std::function<void()>> posted_;
     std::vector<int> exits_;
     int instance_starts_ = 0;

@@ -1,12 +1,30 @@
 #include "app.hpp"
 
+#include "core/argument_check.hpp"
 #include "core/bridge_protocol.hpp"
 #include "core/relaunch.hpp"
 #include "services/builtin.hpp"
 
 namespace windhover {
+namespace {
+
+// A command that names its arguments hears no call naming others.
+std::function<void(Call&&, Respond)> checking_arguments(
+    std::vector<std::string_view> known, std::function<void(Call&&, Respond)> handler) {
+    return [known = std::move(known), handler = std::move(handler)](Call&& call, Respond respond) {
+        if (auto checked = check_argument_names(call.args, known); !checked)
+            return respond(std::unexpected(checked.error()));
+        handler(std::move(call), std::move(respond));
+    };
+}
+
+}  // namespace
+
 App::App(Context context)
     : context_(std::move(context)),
+      events_([this](PageId page, std::uint64_t callback, const nlohmann::json& message) {
+          return call_back(page, callback, message);
+      }),
       dispatcher_(
           context_.capabilities,
           [this](std::string_view service, std::string_view command) {
@@ -26,7 +44,7 @@ std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service
     context_.assets.setup();
     if (context_.default_icon) runtime_->set_default_icon(*context_.default_icon);
 
-    for (auto& service : make_builtin_services(*runtime_))
+    for (auto& service : make_builtin_services(*runtime_, events_))
         if (auto added = add(std::move(service)); !added) return added;
     for (auto& service : registered)
         if (auto added = add(std::move(service)); !added) return added;
@@ -56,8 +74,11 @@ std::expected<void, std::string> App::add(std::unique_ptr<Service> service) {
         return std::unexpected("service " + name + ": " + initialised.error());
 
     Registered entry{.service = std::move(service), .commands = {}};
-    for (auto& command : entry.service->commands())
+    for (auto& command : entry.service->commands()) {
+        if (command.checked)
+            command.handler = checking_arguments(command.arguments, std::move(command.handler));
         entry.commands.emplace(std::string(command.name), std::move(command));
+    }
     by_name_.emplace(name, services_.size());
     services_.push_back(std::move(entry));
     return {};
@@ -117,6 +138,7 @@ void App::on_page_start(PageId page, std::string key) {
 void App::on_page_end(PageId page) {
     dispatcher_.page_ended(page);
     resources_.drop_page(page);
+    events_.drop_page(page);
     for (const auto& listener : page_end_listeners_) listener(page);
 }
 
@@ -130,6 +152,28 @@ bridge::Found App::find(std::string_view service, std::string_view command) cons
 
 void App::on_call(bridge::Incoming call, bridge::Reply reply) {
     dispatcher_.dispatch(std::move(call), std::move(reply));
+}
+
+void App::on_window_event(const WindowEvent& event) {
+    switch (event.kind) {
+        case WindowEventKind::focus:
+            return events_.emit_shell("window-focus",
+                                      {{"window", event.label}, {"focused", event.focused}});
+        case WindowEventKind::theme:
+            return events_.emit_shell("theme-changed",
+                                      {{"window", event.label},
+                                       {"theme", event.theme == Theme::dark ? "dark" : "light"}});
+        case WindowEventKind::close_requested:
+            return events_.emit_shell("close-requested", {{"window", event.label}});
+    }
+}
+
+// An item reaches only the page that built it.
+void App::on_menu_activated(const MenuActivation& activation) {
+    const auto& item = *activation.item;
+    nlohmann::json payload{{"id", item.id}, {"rid", item.rid}, {"window", activation.window}};
+    if (item.kind == MenuKind::check) payload["checked"] = item.checked;
+    events_.emit_shell_to_page(item.owner, "menu", payload);
 }
 
 std::optional<Bytes> App::asset(std::string_view path) {

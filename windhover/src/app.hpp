@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bridge.hpp"
+#include "core/event_bus.hpp"
 #include "core/task_pool.hpp"
 #include "core/web_policy.hpp"
 #include "runtime.hpp"
@@ -33,6 +34,7 @@ class App final : public Host, public RuntimeEvents {
         BaseDirectory which) const override;
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] Dialogs& dialogs() override { return runtime_->dialogs(); }
+    [[nodiscard]] Events& events() override { return events_; }
     void post(std::function<void()> task) override { runtime_->post(std::move(task)); }
     void exit(int code) override;
     [[nodiscard]] std::expected<void, std::string> start_instance() override;
@@ -46,6 +48,8 @@ class App final : public Host, public RuntimeEvents {
     void on_page_start(PageId page, std::string key) override;
     void on_page_end(PageId page) override;
     [[nodiscard]] std::optional<Bytes> asset(std::string_view path) override;
+    void on_window_event(const WindowEvent& event) override;
+    void on_menu_activated(const MenuActivation& activation) override;
 
   private:
     struct Registered {
@@ -65,6 +69,7 @@ class App final : public Host, public RuntimeEvents {
     std::unordered_map<std::string, std::size_t> by_name_;
     ResourceTable resources_;
     std::vector<std::function<void(PageId)>> page_end_listeners_;
+    EventBus events_;
     bridge::Dispatcher dispatcher_;
 
     TaskPool workers_{2};  // last, so its threads stop before the state they use goes

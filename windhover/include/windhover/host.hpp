@@ -1,9 +1,9 @@
 #pragma once
 // What a service may ask of the running shell.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,13 +12,14 @@
 #include "windhover/base_directory.hpp"
 #include "windhover/context.hpp"
 #include "windhover/dialogs.hpp"
+#include "windhover/events.hpp"
 #include "windhover/page.hpp"
 #include "windhover/resources.hpp"
 
 namespace windhover {
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     [[nodiscard]] virtual const Context& context() const = 0;
@@ -30,6 +31,8 @@ public:
 
     [[nodiscard]] virtual ResourceTable& resources() = 0;
     [[nodiscard]] virtual Dialogs& dialogs() = 0;
+    // Events shared with page script and across windows.
+    [[nodiscard]] virtual Events& events() = 0;
 
     // Runs `task` on the event loop (the main thread).
     virtual void post(std::function<void()> task) = 0;

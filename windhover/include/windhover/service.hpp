@@ -45,7 +45,17 @@ struct Command {
     std::string_view name;
     Runs runs = Runs::on_main;
     std::function<void(Call&&, Respond)> handler;
+    // With `checked`, the argument names it takes: the bridge refuses a call naming any other,
+    // so a misspelt option fails instead of being ignored.
+    std::vector<std::string_view> arguments{};
+    bool checked = false;
 };
+
+// A command whose argument names are part of it.
+inline Command command(std::string_view name, Runs runs, std::vector<std::string_view> arguments,
+                       std::function<void(Call&&, Respond)> handler) {
+    return Command{name, runs, std::move(handler), std::move(arguments), true};
+}
 
 // Wraps a handler that answers at once.
 template <class F>
@@ -54,7 +64,7 @@ std::function<void(Call&&, Respond)> answer(F f) {
 }
 
 class Service {
-public:
+  public:
     virtual ~Service() = default;
 
     [[nodiscard]] virtual std::string_view name() const = 0;

@@ -4,32 +4,35 @@ namespace windhover {
 namespace {
 
 class NamedService final : public Service {
-public:
+  public:
     explicit NamedService(std::string_view name) : name_(name) {}
     [[nodiscard]] std::string_view name() const override { return name_; }
-    [[nodiscard]] std::expected<void, std::string> initialise(Host&, const std::optional<nlohmann::json>&) override {
+    [[nodiscard]] std::expected<void, std::string> initialise(
+        Host&, const std::optional<nlohmann::json>&) override {
         return {};
     }
     [[nodiscard]] std::vector<Command> commands() override { return {}; }
 
-private:
+  private:
     std::string_view name_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_named_service(std::string_view name) { return std::make_unique<NamedService>(name); }
+std::unique_ptr<Service> make_named_service(std::string_view name) {
+    return std::make_unique<NamedService>(name);
+}
 
-std::vector<std::unique_ptr<Service>> make_builtin_services(Runtime& runtime) {
+std::vector<std::unique_ptr<Service>> make_builtin_services(Runtime& runtime, EventBus& events) {
     std::vector<std::unique_ptr<Service>> services;
     services.push_back(make_path_service());
-    services.push_back(make_named_service("event"));
+    services.push_back(make_event_service(events));
     services.push_back(make_window_service(runtime));
     services.push_back(make_webview_service(runtime));
-    services.push_back(make_app_service());
+    services.push_back(make_app_service(events));
     services.push_back(make_resources_service());
-    services.push_back(make_named_service("image"));
-    services.push_back(make_named_service("menu"));
+    services.push_back(make_image_service(runtime));
+    services.push_back(make_menu_service(runtime));
     services.push_back(make_named_service("__windhover"));
     return services;
 }

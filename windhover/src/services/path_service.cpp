@@ -15,40 +15,64 @@ using nlohmann::json;
 
 std::expected<std::vector<std::string>, std::string> path_list(const json& args) {
     const auto it = args.find("paths");
-    if (it == args.end() || !it->is_array()) return std::unexpected("argument \"paths\" must be a list of strings");
+    if (it == args.end() || !it->is_array())
+        return std::unexpected("argument \"paths\" must be a list of strings");
     std::vector<std::string> paths;
     for (const auto& item : *it) {
-        if (!item.is_string()) return std::unexpected("argument \"paths\" must be a list of strings");
+        if (!item.is_string())
+            return std::unexpected("argument \"paths\" must be a list of strings");
         paths.push_back(item.get<std::string>());
     }
     return paths;
 }
 
-std::string text(const fs::path& path) { return path.string(); }
+std::string text(const fs::path& path) {
+    return path.string();
+}
 
 class PathService final : public Service {
-public:
+  public:
     [[nodiscard]] std::string_view name() const override { return "path"; }
 
-    [[nodiscard]] std::expected<void, std::string> initialise(Host& host, const std::optional<json>&) override {
+    [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
+                                                              const std::optional<json>&) override {
         host_ = &host;
         return {};
     }
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            {"resolve_directory", Runs::on_main, answer([this](Call&& call) { return resolve_directory(call.args); })},
-            {"resolve", Runs::on_main, answer([](Call&& call) { return resolve(call.args); })},
-            {"normalize", Runs::on_main, answer([](Call&& call) { return with_path(call.args, [](const fs::path& p) -> json { return p.empty() ? "." : text(p.lexically_normal()); }); })},
-            {"join", Runs::on_main, answer([](Call&& call) { return join(call.args); })},
-            {"dirname", Runs::on_main, answer([](Call&& call) { return with_path(call.args, [](const fs::path& p) -> json { return text(p.parent_path()); }); })},
-            {"extname", Runs::on_main, answer([](Call&& call) { return with_path(call.args, [](const fs::path& p) -> json { return text(p.extension()); }); })},
-            {"basename", Runs::on_main, answer([](Call&& call) { return basename(call.args); })},
-            {"is_absolute", Runs::on_main, answer([](Call&& call) { return with_path(call.args, [](const fs::path& p) -> json { return p.is_absolute(); }); })},
+            command("resolve_directory", Runs::on_main, {"directory", "path"},
+                    answer([this](Call&& call) { return resolve_directory(call.args); })),
+            command("resolve", Runs::on_main, {"paths"},
+                    answer([](Call&& call) { return resolve(call.args); })),
+            command("normalize", Runs::on_main, {"path"}, answer([](Call&& call) {
+                        return with_path(call.args, [](const fs::path& p) -> json {
+                            return p.empty() ? "." : text(p.lexically_normal());
+                        });
+                    })),
+            command("join", Runs::on_main, {"paths"},
+                    answer([](Call&& call) { return join(call.args); })),
+            command("dirname", Runs::on_main, {"path"}, answer([](Call&& call) {
+                        return with_path(call.args, [](const fs::path& p) -> json {
+                            return text(p.parent_path());
+                        });
+                    })),
+            command("extname", Runs::on_main, {"path"}, answer([](Call&& call) {
+                        return with_path(call.args, [](const fs::path& p) -> json {
+                            return text(p.extension());
+                        });
+                    })),
+            command("basename", Runs::on_main, {"path", "ext"},
+                    answer([](Call&& call) { return basename(call.args); })),
+            command("is_absolute", Runs::on_main, {"path"}, answer([](Call&& call) {
+                        return with_path(call.args,
+                                         [](const fs::path& p) -> json { return p.is_absolute(); });
+                    })),
         };
     }
 
-private:
+  private:
     template <class F>
     static Result with_path(const json& args, F f) {
         auto path = args::get<std::string>(args, "path");
@@ -61,7 +85,8 @@ private:
         auto name = args::get<std::string>(args, "directory");
         if (!name) return std::unexpected(name.error());
         std::string variable = name->starts_with('$') ? *name : "$" + *name;
-        std::ranges::transform(variable, variable.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::ranges::transform(variable, variable.begin(),
+                               [](unsigned char c) { return std::toupper(c); });
         const auto which = base_directory_from_variable(variable);
         if (!which) return std::unexpected("unknown directory \"" + *name + "\"");
         auto directory = host_->directory(*which);
@@ -85,7 +110,8 @@ private:
         if (!paths) return std::unexpected(paths.error());
         // Every part after the first joins below the one before it, even if it starts with "/".
         fs::path result;
-        for (const auto& part : *paths) result /= result.empty() ? fs::path(part) : fs::path(part).relative_path();
+        for (const auto& part : *paths)
+            result /= result.empty() ? fs::path(part) : fs::path(part).relative_path();
         return Value{result.empty() ? std::string(".") : text(result.lexically_normal())};
     }
 
@@ -105,6 +131,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Service> make_path_service() { return std::make_unique<PathService>(); }
+std::unique_ptr<Service> make_path_service() {
+    return std::make_unique<PathService>();
+}
 
 }  // namespace windhover

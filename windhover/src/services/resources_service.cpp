@@ -16,13 +16,13 @@ class ResourcesService final : public Service {
         return {};
     }
     [[nodiscard]] std::vector<Command> commands() override {
-        return {{"close", Runs::on_main, answer([this](Call&& call) -> Result {
-                     auto id = args::get<ResourceId>(call.args, "rid");
-                     if (!id) return std::unexpected(id.error());
-                     if (!host_->resources().close(call.caller.page, *id))
-                         return std::unexpected("no resource " + std::to_string(*id));
-                     return Value{nlohmann::json(nullptr)};
-                 })}};
+        return {command("close", Runs::on_main, {"rid"}, answer([this](Call&& call) -> Result {
+                            auto id = args::get<ResourceId>(call.args, "rid");
+                            if (!id) return std::unexpected(id.error());
+                            if (!host_->resources().close(call.caller.page, *id))
+                                return std::unexpected("no resource " + std::to_string(*id));
+                            return Value{nlohmann::json(nullptr)};
+                        }))};
     }
 
   private:

@@ -9,34 +9,49 @@ namespace {
 using nlohmann::json;
 
 class WebviewService final : public Service {
-public:
+  public:
     explicit WebviewService(Runtime& runtime) : runtime_(runtime) {}
 
     [[nodiscard]] std::string_view name() const override { return "webview"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(Host&, const std::optional<json>&) override { return {}; }
+    [[nodiscard]] std::expected<void, std::string> initialise(Host&,
+                                                              const std::optional<json>&) override {
+        return {};
+    }
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            {"get_all_webviews", Runs::on_main, answer([this](Call&&) -> Result {
-                 json views = json::array();
-                 for (const auto& label : runtime_.window_labels())
-                     views.push_back({{"label", label}, {"windowLabel", label}});
-                 return Value{views};
-             })},
-            {"webview_position", Runs::on_main, answer([this](Call&& call) -> Result {
-                 auto state = state_of(call);
-                 if (!state) return std::unexpected(state.error());
-                 return Value{json{{"x", 0}, {"y", 0}}};  // it fills its window from the top left
-             })},
-            {"webview_size", Runs::on_main, answer([this](Call&& call) -> Result {
-                 auto state = state_of(call);
-                 if (!state) return std::unexpected(state.error());
-                 return Value{json{{"width", state->inner_size.width}, {"height", state->inner_size.height}}};
-             })},
+            command("get_all_webviews", Runs::on_main, {}, answer([this](Call&&) -> Result {
+                        json views = json::array();
+                        for (const auto& label : runtime_.window_labels())
+                            views.push_back({{"label", label}, {"windowLabel", label}});
+                        return Value{views};
+                    })),
+            command("webview_position", Runs::on_main, {"label"},
+                    answer([this](Call&& call) -> Result {
+                        auto state = state_of(call);
+                        if (!state) return std::unexpected(state.error());
+                        return Value{
+                            json{{"x", 0}, {"y", 0}}};  // it fills its window from the top left
+                    })),
+            command("webview_size", Runs::on_main, {"label"}, answer([this](Call&& call) -> Result {
+                        auto state = state_of(call);
+                        if (!state) return std::unexpected(state.error());
+                        return Value{json{{"width", state->inner_size.width},
+                                          {"height", state->inner_size.height}}};
+                    })),
+            command("internal_toggle_devtools", Runs::on_main, {"label"},
+                    answer([this](Call&& call) -> Result {
+                        auto label =
+                            args::get_or<std::string>(call.args, "label", call.caller.webview);
+                        if (!label) return std::unexpected(label.error());
+                        auto open = runtime_.toggle_devtools(*label);
+                        if (!open) return std::unexpected(open.error());
+                        return Value{json(*open)};
+                    })),
         };
     }
 
-private:
+  private:
     std::expected<WindowState, std::string> state_of(const Call& call) const {
         auto label = args::get_or<std::string>(call.args, "label", call.caller.webview);
         if (!label) return std::unexpected(label.error());
@@ -50,6 +65,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Service> make_webview_service(Runtime& runtime) { return std::make_unique<WebviewService>(runtime); }
+std::unique_ptr<Service> make_webview_service(Runtime& runtime) {
+    return std::make_unique<WebviewService>(runtime);
+}
 
 }  // namespace windhover

@@ -24,16 +24,23 @@ class GtkRuntime;
 struct WebWindow {
     GtkRuntime* runtime = nullptr;
     std::string label;
-    GtkWidget* window = nullptr;        // owned by GTK's toplevel list
-    GtkWidget* view = nullptr;          // owned by the window
+    GtkWidget* window = nullptr;  // owned by GTK's toplevel list
+    GtkWidget* view = nullptr;    // owned by the window
     GObjectPtr<WebKitUserContentManager> content;
-    PageId page = no_page;       // the page load of the app's own content the view shows now
-    std::string page_key;        // the key that load's side of the transport sends
+    PageId page = no_page;      // the page load of the app's own content the view shows now
+    std::string page_key;       // the key that load's side of the transport sends
     std::string committed_url;  // the view's address, as committed; calls take their origin from it
+    GtkWidget* box = nullptr;   // owned by the window: the menu bar's place above the view
+    // The menu bar, as page script built it and as GTK shows it.
+    std::shared_ptr<MenuNode> menu;
+    GtkWidget* menu_bar = nullptr;  // owned by box
+    GObjectPtr<GtkAccelGroup> accelerators;
+    bool devtools_open = false;
+    std::optional<bool> maximise_wanted;  // asked of the window manager, not yet confirmed
 };
 
 class GtkRuntime final : public Runtime {
-public:
+  public:
     GtkRuntime(RuntimeEvents& events, std::string identifier, const WebPolicy& policy);
     ~GtkRuntime() override;
 
@@ -53,6 +60,18 @@ public:
     bool act(std::string_view label, WindowAction action) override;
     [[nodiscard]] std::string app_url(std::string_view relative) const override;
     bool call_back(PageId page, std::uint64_t callback, std::string payload) override;
+    [[nodiscard]] std::vector<Monitor> monitors() const override;
+    [[nodiscard]] std::optional<Monitor> window_monitor(std::string_view label) const override;
+    [[nodiscard]] std::expected<Position, std::string> cursor_position() const override;
+    [[nodiscard]] std::expected<bool, std::string> toggle_devtools(std::string_view label) override;
+    [[nodiscard]] std::expected<Image, std::string> decode_image(
+        std::span<const std::uint8_t> bytes) const override;
+    bool set_menu_bar(std::string_view label, std::shared_ptr<MenuNode> menu) override;
+    [[nodiscard]] std::shared_ptr<MenuNode> menu_bar(std::string_view label) const override;
+    void refresh_menus() override;
+    [[nodiscard]] std::expected<void, std::string> popup_menu(std::string_view label,
+                                                              std::shared_ptr<MenuNode> menu,
+                                                              std::optional<Position> at) override;
 
     [[nodiscard]] const WebPolicy& policy() const { return policy_; }
 
@@ -63,8 +82,12 @@ public:
     void tell_page(WebKitWebView* view, const std::string& text) const;
     void window_destroyed(WebWindow& window);
     void load_committed(WebWindow& window);
+    void report(const WindowEvent& event) { events_.on_window_event(event); }
+    void activated(MenuActivation activation) { events_.on_menu_activated(activation); }
+    void watch_window(WebWindow& window);  // focus, theme and close requests
+    void run_predefined(std::string_view label, PredefinedItem item);
 
-private:
+  private:
     [[nodiscard]] GtkWindow* parent_for_dialogs() const;
     [[nodiscard]] WebWindow* find(std::string_view label) const;
     [[nodiscard]] WebWindow* showing(PageId page) const;

@@ -108,8 +108,12 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(GtkRunti
     window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* gtk_window = GTK_WINDOW(window->window);
     apply_window_settings(gtk_window, config);
-    gtk_container_add(GTK_CONTAINER(window->window), window->view);
+    // A box, so that a menu bar can take its place above the view later.
+    window->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(window->box), window->view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window->window), window->box);
     g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window.get());
+    runtime.watch_window(*window);
 
     webkit_web_view_load_uri(view, runtime.app_url(config.url).c_str());
     if (config.visible) gtk_widget_show_all(window->window);

@@ -42,11 +42,20 @@ bool GtkRuntime::act(std::string_view label, WindowAction action) {
     if (!found) return false;
     auto* window = GTK_WINDOW(found->window);
     switch (action) {
-        case WindowAction::close: gtk_window_close(window); return true;
-        case WindowAction::toggle_maximize:
-            if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-            else gtk_window_maximize(window);
+        case WindowAction::close:
+            gtk_window_close(window);
             return true;
+        case WindowAction::toggle_maximize: {
+            // The window manager answers later: a second toggle before it has must undo the
+            // first, not repeat it.
+            const bool maximised = found->maximise_wanted.value_or(gtk_window_is_maximized(window));
+            found->maximise_wanted = !maximised;
+            if (maximised)
+                gtk_window_unmaximize(window);
+            else
+                gtk_window_maximize(window);
+            return true;
+        }
     }
     return false;
 }

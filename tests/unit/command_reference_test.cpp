@@ -1,0 +1,151 @@
+// docs/commands.md against the services themselves: every command each service serves is
+// listed under it, with exactly the arguments it takes where the service names them, and every
+// command the capability set grants is listed. A reference that drifts from the code fails here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <windhover/capability_data.hpp>
+
+#include "context.hpp"
+#include "core/event_bus.hpp"
+#include "dialog/dialog.hpp"
+#include "fs/fs.hpp"
+#include "process/process.hpp"
+#include "services/builtin.hpp"
+#include "updater/updater.hpp"
+
+namespace windhover {
+namespace {
+
+// The services only hold on to the runtime when built; listing their commands asks it nothing.
+class UnusedRuntime final : public Runtime {
+  public:
+    void set_default_icon(const Icon&) override {}
+    std::expected<void, std::string> create_window(const WindowConfig&, const PageSetup&) override {
+        return {};
+    }
+    int run() override { return 0; }
+    void quit(int) override {}
+    void post(std::function<void()>) override {}
+    Dialogs& dialogs() override { std::abort(); }
+    std::expected<std::filesystem::path, std::string> directory(BaseDirectory) const override {
+        return std::unexpected(std::string("unused"));
+    }
+    std::vector<std::string> window_labels() const override { return {}; }
+    std::optional<WindowState> window_state(std::string_view) const override {
+        return std::nullopt;
+    }
+    bool act(std::string_view, WindowAction) override { return false; }
+    std::string app_url(std::string_view) const override { return {}; }
+    bool call_back(PageId, std::uint64_t, std::string) override { return false; }
+};
+
+struct Documented {
+    std::map<std::string, std::map<std::string, std::set<std::string>>>
+        commands;                                            // service -> command -> arguments
+    std::map<std::string, std::set<std::string>> mentioned;  // every `name` in a section
+};
+
+// Argument names are the `quoted` words of the second column outside parentheses.
+std::set<std::string> argument_names(std::string cell) {
+    std::string outside;
+    int depth = 0;
+    for (const char c : cell) {
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (depth == 0)
+            outside += c;
+    }
+    std::set<std::string> names;
+    const std::regex quoted("`([a-zA-Z_]+)`");
+    for (std::sregex_iterator it(outside.begin(), outside.end(), quoted), end; it != end; ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+Documented read_reference() {
+    std::ifstream file(COMMANDS_MD);
+    EXPECT_TRUE(file) << COMMANDS_MD;
+    Documented out;
+    std::string line, service;
+    bool command_table = false;  // inside a table whose first column is "command"
+    const std::regex heading("^## ([a-z_]+)$"), row("^\\| `([a-z_]+)` \\| ([^|]*) \\|"),
+        word("`([a-z_]+)`");
+    while (std::getline(file, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, heading)) {
+            service = match[1];
+            continue;
+        }
+        if (service.empty()) continue;
+        if (line.starts_with("| command |")) command_table = true;
+        if (line.empty()) command_table = false;
+        for (std::sregex_iterator it(line.begin(), line.end(), word), end; it != end; ++it)
+            out.mentioned[service].insert((*it)[1]);
+        if (command_table && std::regex_search(line, match, row))
+            out.commands[service][match[1]] = argument_names(match[2]);
+    }
+    return out;
+}
+
+TEST(CommandReference, ListsEveryServedCommandWithTheArgumentsItTakes) {
+    UnusedRuntime runtime;
+    EventBus bus([](PageId, std::uint64_t, const nlohmann::json&) { return false; });
+    auto services = make_builtin_services(runtime, bus);
+    services.push_back(dialog::make());
+    services.push_back(fs::make());
+    services.push_back(process::make());
+    services.push_back(updater::make());
+    const auto reference = read_reference();
+
+    for (const auto& service : services) {
+        const std::string name(service->name());
+        if (name.starts_with("__")) continue;  // the shell's own channel
+        const auto documented = reference.commands.find(name);
+        ASSERT_NE(documented, reference.commands.end()) << "no section for " << name;
+        std::set<std::string> served;
+        for (const auto& command : service->commands()) {
+            const std::string command_name(command.name);
+            served.insert(command_name);
+            const auto entry = documented->second.find(command_name);
+            if (entry == documented->second.end()) {
+                ADD_FAILURE() << name << "|" << command_name << " is served but not documented";
+                continue;
+            }
+            if (!command.checked) continue;
+            const std::set<std::string> takes(command.arguments.begin(), command.arguments.end());
+            EXPECT_EQ(entry->second, takes)
+                << name << "|" << command_name << ": the arguments differ";
+        }
+        for (const auto& [command_name, arguments] : documented->second)
+            EXPECT_TRUE(served.contains(command_name))
+                << name << "|" << command_name << " is documented but not served";
+    }
+}
+
+TEST(CommandReference, ListsEveryGrantedCommand) {
+    auto context = kestrava::build_context();
+    ASSERT_TRUE(context) << context.error();
+    const auto reference = read_reference();
+    std::size_t granted = 0;
+    for (const auto& entry : context->capabilities.source()->allowed) {
+        const std::string full(entry.command);
+        const auto bar = full.find('|');
+        const auto service = full.substr(7, bar - 7), command = full.substr(bar + 1);
+        ++granted;
+        const auto section = reference.mentioned.find(service);
+        EXPECT_TRUE(section != reference.mentioned.end() && section->second.contains(command))
+            << full;
+    }
+    EXPECT_EQ(granted, 108u);
+}
+
+}  // namespace
+}  // namespace windhover

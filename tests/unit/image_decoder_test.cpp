@@ -1,0 +1,96 @@
+// Image files to RGBA through the platform's decoders: the formats page script is promised,
+// exact pixels, and a clear refusal of what is not an image or is too large to hold.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <memory>
+
+#include "platform/image_decoder.hpp"
+
+namespace windhover {
+namespace {
+
+constexpr std::uint8_t pixels[] = {
+    255, 0,  0,  255, 0,   255, 0,  128, 0, 0, 255, 0,
+    10,  20, 30, 40,  200, 100, 50, 255, 1, 2, 3,   4};  // 3 x 2, straight alpha
+
+// The pixels above written as an image file by gdk-pixbuf's own encoder.
+std::vector<std::uint8_t> encoded(const char* format, bool alpha = true) {
+    auto* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, 3, 2);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* target = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < (alpha ? 4 : 3); ++c)
+                target[y * stride + x * (alpha ? 4 : 3) + c] = pixels[(y * 3 + x) * 4 + c];
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr))
+        << format;
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return bytes;
+}
+
+TEST(ImageDecoder, PngDecodesToItsExactPixels) {
+    const auto image = decode_image_file(encoded("png"));
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 3u);
+    EXPECT_EQ(image->height, 2u);
+    EXPECT_EQ(image->rgba, std::vector<std::uint8_t>(std::begin(pixels), std::end(pixels)));
+}
+
+TEST(ImageDecoder, OtherFormatsComeOutRgbaWithOpaqueAlphaWhereTheyHaveNone) {
+    for (const char* format : {"jpeg", "bmp", "tiff"}) {
+        const auto image = decode_image_file(encoded(format, false));
+        ASSERT_TRUE(image) << format << ": " << image.error();
+        EXPECT_EQ(image->width, 3u) << format;
+        EXPECT_EQ(image->rgba.size(), 24u) << format;
+        for (std::size_t i = 3; i < image->rgba.size(); i += 4)
+            EXPECT_EQ(image->rgba[i], 255) << format;
+    }
+}
+
+// A PNG whose header claims `width` x `height`, with hardly any pixel data behind it.
+std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    for (const auto value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (const std::uint8_t b : {8, 6, 0, 0, 0}) bytes.push_back(b);
+    const auto chunk_crc = [&](std::size_t from) {
+        const auto crc = crc32(0, bytes.data() + from, static_cast<uInt>(bytes.size() - from));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::uint8_t>(crc >> shift));
+    };
+    chunk_crc(12);
+    // The start of the pixel data: a decoder learns the size when it reaches it.
+    const std::size_t idat = bytes.size() + 4;
+    for (const std::uint8_t b :
+         std::initializer_list<std::uint8_t>{0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9c})
+        bytes.push_back(b);
+    chunk_crc(idat);
+    return bytes;
+}
+
+TEST(ImageDecoder, RefusesWhatIsNoImageOrTooLarge) {
+    const auto garbage = decode_image_file(std::vector<std::uint8_t>{1, 2, 3, 4, 5});
+    ASSERT_FALSE(garbage);
+    EXPECT_TRUE(garbage.error().starts_with("cannot decode the image: ")) << garbage.error();
+
+    auto truncated = encoded("png");
+    truncated.resize(truncated.size() / 2);
+    EXPECT_FALSE(decode_image_file(truncated));
+
+    // 2^16 x 2^16 is 16 GiB of pixels: refused from the header, before any is decoded.
+    const auto huge = decode_image_file(png_header(1u << 16, 1u << 16));
+    ASSERT_FALSE(huge);
+    EXPECT_NE(huge.error().find("larger than the 67108864 pixels"), std::string::npos)
+        << huge.error();
+}
+
+}  // namespace
+}  // namespace windhover

@@ -1,0 +1,148 @@
+#include "core/event_bus.hpp"
+
+#include <vector>
+
+namespace windhover {
+namespace {
+
+bool name_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
+}
+
+std::expected<void, std::string> check_text(std::string_view what, std::string_view text) {
+    if (text.empty() || text.size() > 256)
+        return std::unexpected(std::string(what) + " must be 1 to 256 characters long");
+    for (const char c : text)
+        if (!name_character(c))
+            return std::unexpected(
+                std::string(what) + " \"" + std::string(text) +
+                "\" may hold only letters, digits and \"-\", \"/\", \":\", \"_\"");
+    return {};
+}
+
+bool in_shell_space(std::string_view name) {
+    return name.starts_with(shell_event_prefix);
+}
+
+std::expected<void, std::string> check_outside_shell_space(std::string_view name) {
+    if (auto checked = check_event_name(name); !checked) return checked;
+    if (in_shell_space(name))
+        return std::unexpected("event names starting with \"" + std::string(shell_event_prefix) +
+                               "\" belong to the shell");
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_event_name(std::string_view name) {
+    return check_text("event name", name);
+}
+std::expected<void, std::string> check_label(std::string_view label) {
+    return check_text("label", label);
+}
+
+std::expected<ListenerId, std::string> EventBus::listen(std::string_view name,
+                                                        std::optional<std::string> label,
+                                                        std::function<void(const Event&)> handler) {
+    if (auto checked = check_event_name(name); !checked) return std::unexpected(checked.error());
+    if (label)
+        if (auto checked = check_label(*label); !checked) return std::unexpected(checked.error());
+    if (!handler) return std::unexpected(std::string("a listener needs a handler"));
+    std::scoped_lock lock(mutex_);
+    const auto id = next_++;
+    listeners_.emplace(id, Listener{std::string(name), std::move(label), 0, 0, std::move(handler)});
+    return id;
+}
+
+bool EventBus::unlisten(ListenerId id) {
+    std::scoped_lock lock(mutex_);
+    const auto it = listeners_.find(id);
+    if (it == listeners_.end() || it->second.page != 0) return false;
+    listeners_.erase(it);
+    return true;
+}
+
+std::expected<void, std::string> EventBus::emit(std::string_view name, nlohmann::json payload) {
+    if (auto checked = check_outside_shell_space(name); !checked) return checked;
+    deliver(Event{std::string(name), std::move(payload), std::nullopt}, std::nullopt);
+    return {};
+}
+
+std::expected<void, std::string> EventBus::emit_to(std::string_view label, std::string_view name,
+                                                   nlohmann::json payload) {
+    if (auto checked = check_outside_shell_space(name); !checked) return checked;
+    if (auto checked = check_label(label); !checked) return checked;
+    deliver(Event{std::string(name), std::move(payload), std::string(label)}, std::nullopt);
+    return {};
+}
+
+std::expected<ListenerId, std::string> EventBus::listen_page(std::string_view name, PageId page,
+                                                             std::string window,
+                                                             std::uint64_t callback, bool shell) {
+    if (auto checked = shell ? check_event_name(name) : check_outside_shell_space(name); !checked)
+        return std::unexpected(checked.error());
+    if (page == 0) return std::unexpected(std::string("only a page can listen this way"));
+    std::scoped_lock lock(mutex_);
+    const auto id = next_++;
+    listeners_.emplace(id, Listener{std::string(name), std::move(window), page, callback, nullptr});
+    return id;
+}
+
+bool EventBus::unlisten_page(PageId page, ListenerId id) {
+    std::scoped_lock lock(mutex_);
+    const auto it = listeners_.find(id);
+    if (it == listeners_.end() || it->second.page != page || page == 0) return false;
+    listeners_.erase(it);
+    return true;
+}
+
+void EventBus::drop_page(PageId page) {
+    std::scoped_lock lock(mutex_);
+    std::erase_if(listeners_, [page](const auto& entry) { return entry.second.page == page; });
+}
+
+void EventBus::emit_shell(std::string_view name, const nlohmann::json& payload) {
+    deliver(Event{std::string(shell_event_prefix) + std::string(name), payload, std::nullopt},
+            std::nullopt);
+}
+
+void EventBus::emit_shell_to_page(PageId page, std::string_view name,
+                                  const nlohmann::json& payload) {
+    deliver(Event{std::string(shell_event_prefix) + std::string(name), payload, std::nullopt},
+            page);
+}
+
+std::size_t EventBus::size() const {
+    std::scoped_lock lock(mutex_);
+    return listeners_.size();
+}
+
+void EventBus::deliver(const Event& event, std::optional<PageId> only_page) {
+    // Handlers run outside the lock: one may listen, unlisten or emit in turn.
+    std::vector<Match> matches;
+    {
+        std::scoped_lock lock(mutex_);
+        for (const auto& [id, listener] : listeners_) {
+            if (listener.name != event.name) continue;
+            if (only_page && listener.page != *only_page) continue;
+            if (event.target && listener.label != event.target) continue;
+            matches.push_back({id, listener});
+        }
+    }
+    // A page hears the shell's own events under their short names, as it asked for them.
+    const std::string_view shown =
+        in_shell_space(event.name) ? std::string_view(event.name).substr(shell_event_prefix.size())
+                                   : std::string_view(event.name);
+    for (const auto& [id, listener] : matches) {
+        if (listener.handler) {
+            listener.handler(event);
+            continue;
+        }
+        nlohmann::json message{{"event", shown}, {"id", id}, {"payload", event.payload}};
+        if (event.target) message["target"] = *event.target;
+        if (!deliver_(listener.page, listener.callback, message)) unlisten_page(listener.page, id);
+    }
+}
+
+}  // namespace windhover

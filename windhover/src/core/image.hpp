@@ -1,0 +1,29 @@
+#pragma once
+// A decoded image as page script and the menus use it: RGBA, 4 bytes a pixel, rows top to
+// bottom, packed.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace windhover {
+
+struct Image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Large enough for any photograph or screen; a page cannot make the shell hold gigabytes.
+inline constexpr std::uint64_t max_image_pixels = std::uint64_t{1} << 26;
+
+// An image of `width` x `height` over `rgba`, or why not.
+[[nodiscard]] std::expected<Image, std::string> make_image(std::vector<std::uint8_t> rgba,
+                                                           std::uint64_t width,
+                                                           std::uint64_t height);
+// Whether a decoder may go on with an image of that size.
+[[nodiscard]] std::expected<void, std::string> check_image_size(std::uint64_t width,
+                                                                std::uint64_t height);
+
+}  // namespace windhover

@@ -1,0 +1,136 @@
+#include "core/menu_model.hpp"
+
+#include <algorithm>
+
+namespace windhover {
+namespace {
+
+struct KindName {
+    MenuKind kind;
+    std::string_view name;
+};
+
+constexpr KindName kind_names[] = {
+    {MenuKind::menu, "Menu"},     {MenuKind::submenu, "Submenu"},
+    {MenuKind::item, "MenuItem"}, {MenuKind::check, "Check"},
+    {MenuKind::icon, "Icon"},     {MenuKind::predefined, "Predefined"},
+};
+
+struct Predefined {
+    PredefinedItem item;
+    std::string_view name;
+    std::string_view text;
+    std::string_view accelerator;
+};
+
+constexpr Predefined predefined_items[] = {
+    {PredefinedItem::separator, "Separator", "", ""},
+    {PredefinedItem::undo, "Undo", "&Undo", "Ctrl+Z"},
+    {PredefinedItem::redo, "Redo", "&Redo", "Ctrl+Shift+Z"},
+    {PredefinedItem::cut, "Cut", "Cu&t", "Ctrl+X"},
+    {PredefinedItem::copy, "Copy", "&Copy", "Ctrl+C"},
+    {PredefinedItem::paste, "Paste", "&Paste", "Ctrl+V"},
+    {PredefinedItem::select_all, "SelectAll", "Select &All", "Ctrl+A"},
+    {PredefinedItem::minimize, "Minimize", "Mi&nimize", ""},
+    {PredefinedItem::maximize, "Maximize", "Ma&ximize", ""},
+    {PredefinedItem::fullscreen, "Fullscreen", "&Full Screen", "F11"},
+    {PredefinedItem::close_window, "CloseWindow", "&Close Window", "Ctrl+W"},
+    {PredefinedItem::quit, "Quit", "&Quit", "Ctrl+Q"},
+};
+
+const Predefined& entry(PredefinedItem item) {
+    return *std::ranges::find(predefined_items, item, &Predefined::item);
+}
+
+bool contains(const MenuNode& menu, const MenuNode& target) {
+    if (&menu == &target) return true;
+    return std::ranges::any_of(menu.items,
+                               [&](const auto& child) { return contains(*child, target); });
+}
+
+}  // namespace
+
+std::string_view kind_name(MenuKind kind) {
+    return std::ranges::find(kind_names, kind, &KindName::kind)->name;
+}
+
+std::optional<MenuKind> kind_named(std::string_view name) {
+    const auto it = std::ranges::find(kind_names, name, &KindName::name);
+    if (it == std::end(kind_names)) return std::nullopt;
+    return it->kind;
+}
+
+std::optional<PredefinedItem> predefined_named(std::string_view name) {
+    const auto it = std::ranges::find(predefined_items, name, &Predefined::name);
+    if (it == std::end(predefined_items)) return std::nullopt;
+    return it->item;
+}
+
+std::string_view predefined_name(PredefinedItem item) {
+    return entry(item).name;
+}
+std::string_view predefined_text(PredefinedItem item) {
+    return entry(item).text;
+}
+
+std::optional<Accelerator> predefined_accelerator(PredefinedItem item) {
+    const auto text = entry(item).accelerator;
+    if (text.empty()) return std::nullopt;
+    auto parsed = parse_accelerator(text);
+    return parsed ? std::optional(*parsed) : std::nullopt;
+}
+
+std::expected<void, std::string> insert_items(MenuNode& into, std::size_t position,
+                                              std::span<const std::shared_ptr<MenuNode>> items) {
+    if (!holds_items(into))
+        return std::unexpected("a " + std::string(kind_name(into.kind)) + " holds no items");
+    if (position > into.items.size())
+        return std::unexpected("position " + std::to_string(position) +
+                               " is past the end of a menu of " +
+                               std::to_string(into.items.size()) + " items");
+    for (const auto& item : items) {
+        if (!item) return std::unexpected(std::string("no item given"));
+        if (item->kind == MenuKind::menu)
+            return std::unexpected(
+                std::string("a Menu cannot go inside another menu; make it a Submenu"));
+        if (contains(*item, into))
+            return std::unexpected(std::string("a menu cannot contain itself"));
+    }
+    into.items.insert(into.items.begin() + static_cast<std::ptrdiff_t>(position), items.begin(),
+                      items.end());
+    return {};
+}
+
+bool remove_item(MenuNode& from, const MenuNode& item) {
+    const auto it =
+        std::ranges::find_if(from.items, [&](const auto& child) { return child.get() == &item; });
+    if (it == from.items.end()) return false;
+    from.items.erase(it);
+    return true;
+}
+
+std::shared_ptr<MenuNode> default_menu(
+    const std::function<std::shared_ptr<MenuNode>(MenuNode)>& make) {
+    const auto predefined = [&](PredefinedItem item) {
+        return make(MenuNode{.kind = MenuKind::predefined,
+                             .text = std::string(predefined_text(item)),
+                             .accelerator = predefined_accelerator(item),
+                             .predefined = item});
+    };
+    const auto submenu = [&](std::string text, std::initializer_list<PredefinedItem> items) {
+        auto node = make(MenuNode{.kind = MenuKind::submenu, .text = std::move(text)});
+        for (const auto item : items) node->items.push_back(predefined(item));
+        return node;
+    };
+    using enum PredefinedItem;
+    auto menu = make(MenuNode{.kind = MenuKind::menu});
+    menu->items = {
+        submenu("&File", {close_window, separator, quit}),
+        submenu("&Edit", {undo, redo, separator, cut, copy, paste, separator, select_all}),
+        submenu("&View", {fullscreen}),
+        submenu("&Window", {minimize, maximize}),
+    };
+    return menu;
+}
+
+}  // namespace windhover

@@ -1,0 +1,78 @@
+#pragma once
+// Menus as page script builds them, before any platform shows them: a menu (a menu bar or a
+// pop-up) holds submenus and items; a submenu holds items and further submenus. The same
+// item may sit in several menus; no menu may contain itself.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/accelerator.hpp"
+#include "core/image.hpp"
+#include "windhover/page.hpp"
+
+namespace windhover {
+
+enum class MenuKind { menu, submenu, item, check, icon, predefined };
+
+// Items whose work the shell does itself; activating one still reports it.
+enum class PredefinedItem {
+    separator,
+    undo,
+    redo,
+    cut,
+    copy,
+    paste,
+    select_all,
+    minimize,
+    maximize,
+    fullscreen,
+    close_window,
+    quit
+};
+
+struct MenuNode {
+    MenuKind kind = MenuKind::item;
+    std::string id{};    // what an activation reports; the page's own or one the shell chose
+    std::string text{};  // "&" marks the mnemonic letter, "&&" is a plain "&"
+    bool enabled = true;
+    bool checked = false;
+    std::optional<Accelerator> accelerator{};
+    std::shared_ptr<const Image> icon{};
+    PredefinedItem predefined = PredefinedItem::separator;
+    std::vector<std::shared_ptr<MenuNode>> items{};  // a menu's or submenu's
+    PageId owner = 0;
+    std::uint64_t rid = 0;  // its number in the owner's resource table
+};
+
+[[nodiscard]] std::string_view kind_name(MenuKind kind);
+[[nodiscard]] std::optional<MenuKind> kind_named(std::string_view name);
+[[nodiscard]] std::optional<PredefinedItem> predefined_named(std::string_view name);
+[[nodiscard]] std::string_view predefined_name(PredefinedItem item);
+[[nodiscard]] std::string_view predefined_text(PredefinedItem item);
+[[nodiscard]] std::optional<Accelerator> predefined_accelerator(PredefinedItem item);
+
+[[nodiscard]] inline bool holds_items(const MenuNode& node) {
+    return node.kind == MenuKind::menu || node.kind == MenuKind::submenu;
+}
+
+// Puts `items` into `into` at `position`, in order. Refused as a whole: a container that holds
+// no items, a position past the end, a menu put inside another, or an item that would make a
+// menu contain itself.
+[[nodiscard]] std::expected<void, std::string> insert_items(
+    MenuNode& into, std::size_t position, std::span<const std::shared_ptr<MenuNode>> items);
+// Takes `item` out of `from` (its first place there); false when it is not there.
+bool remove_item(MenuNode& from, const MenuNode& item);
+
+// The menu bar a desktop app usually starts from: File, Edit, View and Window, of predefined
+// items. `make` creates each node (so the caller can number it).
+[[nodiscard]] std::shared_ptr<MenuNode> default_menu(
+    const std::function<std::shared_ptr<MenuNode>(MenuNode)>& make);
+
+}  // namespace windhover

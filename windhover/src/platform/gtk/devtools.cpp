@@ -1,0 +1,43 @@
+// The web inspector of a window's web view. A debug build carries it for every window; a release
+// build only where the window's configuration turns the developer tools on.
+#include "platform/gtk/gtk_runtime.hpp"
+
+namespace windhover::gtk {
+namespace {
+
+#ifdef NDEBUG
+constexpr bool debug_build = false;
+#else
+constexpr bool debug_build = true;
+#endif
+
+void on_closed(WebKitWebInspector*, gpointer data) {
+    static_cast<WebWindow*>(data)->devtools_open = false;
+}
+
+}  // namespace
+
+std::expected<bool, std::string> GtkRuntime::toggle_devtools(std::string_view label) {
+    auto* window = find(label);
+    if (!window) return std::unexpected("webview not found: " + std::string(label));
+    auto* view = WEBKIT_WEB_VIEW(window->view);
+    auto* settings = webkit_web_view_get_settings(view);
+    if (!debug_build && !webkit_settings_get_enable_developer_extras(settings))
+        return std::unexpected(
+            std::string("this is a release build: it carries no developer tools unless the "
+                        "window's configuration turns them on"));
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    auto* inspector = webkit_web_view_get_inspector(view);
+    if (window->devtools_open) {
+        webkit_web_inspector_close(inspector);
+        window->devtools_open = false;
+        return false;
+    }
+    if (!g_signal_handler_find(inspector, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, window))
+        g_signal_connect(inspector, "closed", G_CALLBACK(on_closed), window);
+    webkit_web_inspector_show(inspector);
+    window->devtools_open = true;
+    return true;
+}
+
+}  // namespace windhover::gtk

@@ -1,0 +1,74 @@
+// Image files to RGBA with gdk-pixbuf: every format its loaders know (PNG, JPEG, GIF, BMP,
+// ICO, TIFF, WebP where installed, ...). The size is checked before any pixel is allocated.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstring>
+
+#include "platform/image_decoder.hpp"
+
+#include "platform/gtk/gtk_runtime.hpp"
+
+namespace windhover {
+namespace {
+
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
+
+struct SizeCheck {
+    std::string refused;
+};
+
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto& check = *static_cast<SizeCheck*>(data);
+    const auto fits = check_image_size(static_cast<std::uint64_t>(std::max(width, 0)),
+                                       static_cast<std::uint64_t>(std::max(height, 0)));
+    if (fits) return;
+    check.refused = fits.error();
+    // A zero size makes the loader stop without decoding the pixels.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+}  // namespace
+
+std::expected<Image, std::string> decode_image_file(std::span<const std::uint8_t> bytes) {
+    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    SizeCheck check;
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
+    GError* raw = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &raw);
+    GErrorPtr error(raw);
+    raw = nullptr;
+    // Closed on every path: an open loader complains when it is released.
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), ok ? &raw : nullptr);
+    if (!error) error.reset(raw);
+    if (!check.refused.empty()) return std::unexpected(check.refused);
+    auto* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    if (!ok || !closed || !decoded)
+        return std::unexpected(
+            "cannot decode the image: " +
+            std::string(error ? error->message : "not an image format this system reads"));
+
+    // Eight bits a channel with alpha, rows packed, whatever the file stored.
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+    if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8 ||
+        gdk_pixbuf_get_n_channels(pixbuf.get()) != 4)
+        return std::unexpected(std::string("cannot decode the image: an unusual pixel layout"));
+    const auto width = static_cast<std::size_t>(gdk_pixbuf_get_width(pixbuf.get()));
+    const auto height = static_cast<std::size_t>(gdk_pixbuf_get_height(pixbuf.get()));
+    const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf.get()));
+    const std::uint8_t* pixels = gdk_pixbuf_read_pixels(pixbuf.get());
+    std::vector<std::uint8_t> rgba(width * height * 4);
+    for (std::size_t row = 0; row < height; ++row)
+        std::memcpy(rgba.data() + row * width * 4, pixels + row * stride, width * 4);
+    return make_image(std::move(rgba), width, height);
+}
+
+namespace gtk {
+
+std::expected<Image, std::string> GtkRuntime::decode_image(
+    std::span<const std::uint8_t> bytes) const {
+    return decode_image_file(bytes);
+}
+
+}  // namespace gtk
+}  // namespace windhover

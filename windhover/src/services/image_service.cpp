@@ -1,0 +1,94 @@
+// Images for page script: made from RGBA bytes, decoded from an image file's bytes or from a
+// file within the file-system scope; kept in the resource table of the page that made them.
+// Bytes travel raw both ways: in as the call's body, out as an ArrayBuffer.
+#include "core/image.hpp"
+#include "fs/commands.hpp"
+#include "services/builtin.hpp"
+#include "windhover/arguments.hpp"
+#include "windhover/host.hpp"
+
+namespace windhover {
+namespace {
+
+using nlohmann::json;
+
+class ImageService final : public Service {
+  public:
+    explicit ImageService(Runtime& runtime) : runtime_(runtime) {}
+
+    [[nodiscard]] std::string_view name() const override { return "image"; }
+    [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
+                                                              const std::optional<json>&) override {
+        host_ = &host;
+        return {};
+    }
+
+    [[nodiscard]] std::vector<Command> commands() override {
+        return {
+            command("new", Runs::on_worker, {"width", "height"},
+                    answer([this](Call&& call) -> Result {
+                        auto width = args::get<std::uint64_t>(call.args, "width");
+                        if (!width) return std::unexpected(width.error());
+                        auto height = args::get<std::uint64_t>(call.args, "height");
+                        if (!height) return std::unexpected(height.error());
+                        return keep(call, make_image(std::move(call.body), *width, *height));
+                    })),
+            command("from_bytes", Runs::on_worker, {}, answer([this](Call&& call) -> Result {
+                        if (call.body.empty())
+                            return std::unexpected(std::string(
+                                "no image bytes: send the file's bytes as the call's body"));
+                        return keep(call, runtime_.decode_image(call.body));
+                    })),
+            command("from_path", Runs::on_worker, {"path"}, answer([this](Call&& call) -> Result {
+                        // Read exactly as the file-system service's "read_file" reads: the
+                        // same path check against the fs scope, the same opening, the same limit.
+                        auto bytes = fs::read_file(*host_, call);
+                        if (!bytes) return std::unexpected(bytes.error());
+                        auto image = runtime_.decode_image(std::get<Bytes>(*bytes));
+                        if (!image)
+                            return std::unexpected(call.args["path"].get<std::string>() + ": " +
+                                                   image.error());
+                        return keep(call, std::move(image));
+                    })),
+            command("rgba", Runs::on_worker, {"rid"}, answer([this](Call&& call) -> Result {
+                        auto image = find(call);
+                        if (!image) return std::unexpected(image.error());
+                        return Value{(*image)->rgba};
+                    })),
+            command(
+                "size", Runs::on_main, {"rid"}, answer([this](Call&& call) -> Result {
+                    auto image = find(call);
+                    if (!image) return std::unexpected(image.error());
+                    return Value{json{{"width", (*image)->width}, {"height", (*image)->height}}};
+                })),
+        };
+    }
+
+  private:
+    Result keep(const Call& call, std::expected<Image, std::string> image) {
+        if (!image) return std::unexpected(image.error());
+        auto id =
+            host_->resources().add(call.caller.page, std::make_shared<Image>(std::move(*image)));
+        if (!id) return std::unexpected(id.error());
+        return Value{json(*id)};
+    }
+
+    std::expected<std::shared_ptr<const Image>, std::string> find(const Call& call) const {
+        auto id = args::get<ResourceId>(call.args, "rid");
+        if (!id) return std::unexpected(id.error());
+        auto image = host_->resources().get<Image>(call.caller.page, *id);
+        if (!image) return std::unexpected("no image " + std::to_string(*id) + " in this page");
+        return image;
+    }
+
+    Runtime& runtime_;
+    Host* host_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_image_service(Runtime& runtime) {
+    return std::make_unique<ImageService>(runtime);
+}
+
+}  // namespace windhover
