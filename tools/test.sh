@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: unit, integration and end-to-end on a
+# Installs what is missing, checks the formatting, builds, and runs every test: unit, integration and end-to-end on a
 # virtual display, the .deb, .rpm and Windows installer as a system sees them, the page in
 # headless Chromium, bounded fuzzing, and the unit and integration tests again under ASan and
 # UBSan.
@@ -10,6 +10,9 @@ bash tools/install-deps.sh
 jobs=$(nproc)
 failed=0
 step() { echo; echo "==> $*"; }
+
+step "formatting (the repository's .clang-format)"
+git ls-files -z '*.cpp' '*.hpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror || failed=1
 
 step "build (debug, warnings as errors)"
 cmake --preset debug >/dev/null

@@ -22,24 +22,31 @@ constexpr std::string_view replace_alert_and_confirm = R"js((() => {
 })();)js";
 
 class DialogService final : public Service {
-public:
+  public:
     [[nodiscard]] std::string_view name() const override { return "dialog"; }
 
-    [[nodiscard]] std::expected<void, std::string> initialise(Host& host, const std::optional<json>&) override {
+    [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
+                                                              const std::optional<json>&) override {
         host_ = &host;
         return {};
     }
 
-    [[nodiscard]] std::string_view startup_script() const override { return replace_alert_and_confirm; }
+    [[nodiscard]] std::string_view startup_script() const override {
+        return replace_alert_and_confirm;
+    }
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            {"message", Runs::on_main, [this](Call&& call, Respond respond) {
+            {"message", Runs::on_main,
+             [this](Call&& call, Respond respond) {
                  auto dialog = message_from(call.args);
                  if (!dialog) return respond(std::unexpected(dialog.error()));
-                 host_->dialogs().message(std::move(*dialog), [respond](std::string button) { respond(Value{json(button)}); });
+                 host_->dialogs().message(std::move(*dialog), [respond](std::string button) {
+                     respond(Value{json(button)});
+                 });
              }},
-            {"open", Runs::on_main, [this](Call&& call, Respond respond) {
+            {"open", Runs::on_main,
+             [this](Call&& call, Respond respond) {
                  auto dialog = file_dialog_from(call.args);
                  if (!dialog) return respond(std::unexpected(dialog.error()));
                  const bool multiple = dialog->multiple;
@@ -47,10 +54,12 @@ public:
                      if (!chosen) return respond(Value{json(nullptr)});
                      json paths = json::array();
                      for (const auto& path : *chosen) paths.push_back(path.string());
-                     respond(Value{multiple ? paths : (paths.empty() ? json(nullptr) : paths.front())});
+                     respond(
+                         Value{multiple ? paths : (paths.empty() ? json(nullptr) : paths.front())});
                  });
              }},
-            {"save", Runs::on_main, [this](Call&& call, Respond respond) {
+            {"save", Runs::on_main,
+             [this](Call&& call, Respond respond) {
                  auto dialog = file_dialog_from(call.args);
                  if (!dialog) return respond(std::unexpected(dialog.error()));
                  host_->dialogs().save(std::move(*dialog), [respond](auto chosen) {
@@ -60,12 +69,14 @@ public:
         };
     }
 
-private:
+  private:
     Host* host_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make() { return std::make_unique<DialogService>(); }
+std::unique_ptr<Service> make() {
+    return std::make_unique<DialogService>();
+}
 
 }  // namespace windhover::dialog

@@ -33,7 +33,9 @@ std::optional<int> lookup(std::span<const Named> table, std::string_view name) {
 
 // "Ok", "OkCancel", ..., or {"OkCustom": "label"}, or {"OkCancelCustom": ["ok", "cancel"]}.
 std::expected<void, std::string> read_buttons(const json& buttons, MessageDialog& dialog) {
-    const std::string wrong = "argument \"buttons\" must be \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", {\"OkCustom\": label} or {\"OkCancelCustom\": [ok, cancel]}";
+    const std::string wrong =
+        "argument \"buttons\" must be \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", "
+        "{\"OkCustom\": label} or {\"OkCancelCustom\": [ok, cancel]}";
     if (buttons.is_string()) {
         const auto found = lookup(plain_buttons, buttons.get<std::string>());
         if (!found) return std::unexpected(wrong);
@@ -47,7 +49,8 @@ std::expected<void, std::string> read_buttons(const json& buttons, MessageDialog
             return {};
         }
         if (const auto it = buttons.find("OkCancelCustom");
-            it != buttons.end() && it->is_array() && it->size() == 2 && (*it)[0].is_string() && (*it)[1].is_string()) {
+            it != buttons.end() && it->is_array() && it->size() == 2 && (*it)[0].is_string() &&
+            (*it)[1].is_string()) {
             dialog.buttons = MessageButtons::ok_cancel_custom;
             dialog.ok_label = (*it)[0].get<std::string>();
             dialog.cancel_label = (*it)[1].get<std::string>();
@@ -70,7 +73,8 @@ std::expected<MessageDialog, std::string> message_from(const json& args) {
     auto kind = args::get_or<std::string>(args, "kind", "info");
     if (!kind) return std::unexpected(kind.error());
     const auto found = lookup(kinds, *kind);
-    if (!found) return std::unexpected("argument \"kind\" must be \"info\", \"warning\" or \"error\"");
+    if (!found)
+        return std::unexpected("argument \"kind\" must be \"info\", \"warning\" or \"error\"");
     dialog.kind = static_cast<MessageKind>(*found);
     if (const auto buttons = args.find("buttons"); buttons != args.end() && !buttons->is_null())
         if (auto read = read_buttons(*buttons, dialog); !read) return std::unexpected(read.error());
@@ -99,7 +103,8 @@ std::expected<FileDialog, std::string> file_dialog_from(const json& args) {
             if (!filter.is_object()) return std::unexpected(wrong);
             auto name = args::get<std::string>(filter, "name");
             const auto extensions = filter.find("extensions");
-            if (!name || extensions == filter.end() || !extensions->is_array()) return std::unexpected(wrong);
+            if (!name || extensions == filter.end() || !extensions->is_array())
+                return std::unexpected(wrong);
             FileFilter entry{.name = *name, .extensions = {}};
             for (const auto& extension : *extensions) {
                 if (!extension.is_string()) return std::unexpected(wrong);

@@ -13,18 +13,19 @@
 namespace {
 
 class Announcing final : public windhover::Service {
-public:
+  public:
     Announcing(std::string name, bool refuses) : name_(std::move(name)), refuses_(refuses) {}
     [[nodiscard]] std::string_view name() const override { return name_; }
-    [[nodiscard]] std::expected<void, std::string> initialise(windhover::Host&,
-                                                              const std::optional<nlohmann::json>& settings) override {
-        std::fprintf(stderr, "initialised %s %s\n", name_.c_str(), settings ? "with settings" : "with defaults");
+    [[nodiscard]] std::expected<void, std::string> initialise(
+        windhover::Host&, const std::optional<nlohmann::json>& settings) override {
+        std::fprintf(stderr, "initialised %s %s\n", name_.c_str(),
+                     settings ? "with settings" : "with defaults");
         if (refuses_) return std::unexpected("refuses to start");
         return {};
     }
     [[nodiscard]] std::vector<windhover::Command> commands() override { return {}; }
 
-private:
+  private:
     std::string name_;
     bool refuses_;
 };

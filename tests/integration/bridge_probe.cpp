@@ -47,7 +47,7 @@ nlohmann::json memory() {
 }
 
 class Scenario final : public windhover::Service {
-public:
+  public:
     [[nodiscard]] std::string_view name() const override { return "scenario"; }
     [[nodiscard]] std::expected<void, std::string> initialise(
         windhover::Host& host, const std::optional<nlohmann::json>&) override {
@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     std::ifstream file(argv[1]);
     std::stringstream text;
     text << file.rdbuf();
-    scenario_script = "window.__REMOTE_URL__ = " + nlohmann::json(argv[2]).dump() + ";\n" + text.str();
+    scenario_script =
+        "window.__REMOTE_URL__ = " + nlohmann::json(argv[2]).dump() + ";\n" + text.str();
     kestrava::run(windhover::Builder{}
                       .service(windhover::dialog::make())
                       .service(windhover::fs::make())

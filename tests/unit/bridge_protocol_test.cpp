@@ -37,8 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{R"({"cmd":"plugin:fs|read_file"})", "bridge message has no \"key\""},
         DecodeCase{R"({"key":"k"})", "bridge message has no \"cmd\""},
         DecodeCase{R"({"key":1,"cmd":"x"})", "bridge message field \"key\" is not a string"},
-        DecodeCase{R"({"key":"k","cmd":"x","args":[1]})", "bridge message field \"args\" is not an object"},
-        DecodeCase{std::string(100, '[') + std::string(100, ']'), "bridge message nested too deeply"}));
+        DecodeCase{R"({"key":"k","cmd":"x","args":[1]})",
+                   "bridge message field \"args\" is not an object"},
+        DecodeCase{std::string(100, '[') + std::string(100, ']'),
+                   "bridge message nested too deeply"}));
 
 TEST(Decode, RefusesAMessageOverTheSizeLimitBeforeParsing) {
     const std::string huge(max_message_bytes + 1, ' ');
@@ -46,8 +48,8 @@ TEST(Decode, RefusesAMessageOverTheSizeLimitBeforeParsing) {
 }
 
 TEST(Decode, BracketsInsideStringsDoNotCountAsNesting) {
-    const std::string message =
-        R"({"key":"k","cmd":"plugin:fs|read_file","args":{"s":")" + std::string(1000, '{') + R"(\"]"}})";
+    const std::string message = R"({"key":"k","cmd":"plugin:fs|read_file","args":{"s":")" +
+                                std::string(1000, '{') + R"(\"]"}})";
     EXPECT_TRUE(decode_request(message));
 }
 

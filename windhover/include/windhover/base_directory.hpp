@@ -7,9 +7,30 @@
 namespace windhover {
 
 enum class BaseDirectory {
-    app_config, app_data, app_local_data, app_cache, app_log,
-    audio, cache, config, data, desktop, document, download, executable, font, home,
-    local_data, log, picture, public_share, resource, runtime, temp, template_, video,
+    app_config,
+    app_data,
+    app_local_data,
+    app_cache,
+    app_log,
+    audio,
+    cache,
+    config,
+    data,
+    desktop,
+    document,
+    download,
+    executable,
+    font,
+    home,
+    local_data,
+    log,
+    picture,
+    public_share,
+    resource,
+    runtime,
+    temp,
+    template_,
+    video,
 };
 
 // "$APPDATA" -> app_data, and so on; nothing for an unknown variable.

@@ -15,7 +15,7 @@ struct LaunchError {
 };
 
 class Builder {
-public:
+  public:
     Builder();
 
     Builder&& service(std::unique_ptr<Service> service) &&;
@@ -26,7 +26,7 @@ public:
     // the error that stopped the launch, having run nothing.
     [[nodiscard]] LaunchError run(Context context) &&;
 
-private:
+  private:
     std::vector<std::unique_ptr<Service>> services_;
 };
 

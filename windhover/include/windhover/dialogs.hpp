@@ -36,13 +36,14 @@ struct FileDialog {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Answers the pressed button's name: "Ok", "Cancel", "Yes", "No", or a custom label.
     virtual void message(MessageDialog dialog, std::function<void(std::string)> done) = 0;
     // Answers the chosen paths, or nothing when the user cancels.
-    virtual void open(FileDialog dialog,
-                      std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) = 0;
+    virtual void open(
+        FileDialog dialog,
+        std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) = 0;
     virtual void save(FileDialog dialog,
                       std::function<void(std::optional<std::filesystem::path>)> done) = 0;
 };

@@ -10,11 +10,14 @@ bool nesting_within_limit(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
             continue;
         }
-        if (c == '"') in_string = true;
+        if (c == '"')
+            in_string = true;
         else if (c == '[' || c == '{') {
             if (++depth > max_nesting) return false;
         } else if ((c == ']' || c == '}') && depth > 0) {
@@ -27,8 +30,11 @@ bool nesting_within_limit(std::string_view text) {
 std::expected<std::string, std::string> string_member(const nlohmann::json& object,
                                                       std::string_view name) {
     const auto it = object.find(name);
-    if (it == object.end()) return std::unexpected("bridge message has no \"" + std::string(name) + "\"");
-    if (!it->is_string()) return std::unexpected("bridge message field \"" + std::string(name) + "\" is not a string");
+    if (it == object.end())
+        return std::unexpected("bridge message has no \"" + std::string(name) + "\"");
+    if (!it->is_string())
+        return std::unexpected("bridge message field \"" + std::string(name) +
+                               "\" is not a string");
     return it->get<std::string>();
 }
 
@@ -76,7 +82,8 @@ std::expected<CommandName, std::string> split_command(std::string_view full_name
     if (!full_name.starts_with(prefix) || bar == std::string_view::npos || bar == prefix.size() ||
         bar + 1 == full_name.size())
         return std::unexpected("malformed command name");
-    return CommandName{full_name.substr(prefix.size(), bar - prefix.size()), full_name.substr(bar + 1)};
+    return CommandName{full_name.substr(prefix.size(), bar - prefix.size()),
+                       full_name.substr(bar + 1)};
 }
 
 std::string encode_json(const nlohmann::json& value) {
@@ -85,12 +92,13 @@ std::string encode_json(const nlohmann::json& value) {
 
 std::string encode_value(const nlohmann::json& value) {
     // Replacing invalid UTF-8 keeps a reply valid JSON whatever a service put in a string.
-    return nlohmann::json{{"ok", value}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json{{"ok", value}}.dump(-1, ' ', false,
+                                              nlohmann::json::error_handler_t::replace);
 }
 
 std::string encode_error(std::string_view message) {
     return nlohmann::json{{"err", message}}.dump(-1, ' ', false,
-                                                  nlohmann::json::error_handler_t::replace);
+                                                 nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace windhover::bridge

@@ -29,7 +29,8 @@ std::string thread_failure(int error) {
 std::expected<Context, std::string> run_on_context_thread(BuildContext build) {
     Job job{build, std::nullopt};
     pthread_attr_t attributes;
-    if (const int error = pthread_attr_init(&attributes)) return std::unexpected(thread_failure(error));
+    if (const int error = pthread_attr_init(&attributes))
+        return std::unexpected(thread_failure(error));
     // glibc maps thread stacks lazily, so this reserves 8 MiB and commits only what is touched.
     int error = pthread_attr_setstacksize(&attributes, context_thread_stack);
     pthread_t thread{};

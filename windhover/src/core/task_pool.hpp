@@ -13,7 +13,7 @@
 namespace windhover {
 
 class TaskPool {
-public:
+  public:
     explicit TaskPool(std::size_t threads);
     ~TaskPool();
     TaskPool(const TaskPool&) = delete;
@@ -21,7 +21,7 @@ public:
 
     void submit(std::function<void()> task);
 
-private:
+  private:
     void work(std::stop_token stop);
 
     std::mutex mutex_;

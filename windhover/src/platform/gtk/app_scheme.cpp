@@ -7,7 +7,9 @@
 namespace windhover::gtk {
 namespace {
 
-void free_body(gpointer data) { std::unique_ptr<Bytes>(static_cast<Bytes*>(data)).reset(); }
+void free_body(gpointer data) {
+    std::unique_ptr<Bytes>(static_cast<Bytes*>(data)).reset();
+}
 
 void respond(WebKitURISchemeRequest* request, guint status, std::string_view type, Bytes content,
              std::span<const Header> extra) {

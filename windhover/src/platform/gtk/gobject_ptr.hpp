@@ -11,7 +11,7 @@ namespace windhover::gtk {
 // Holds one reference to a GObject.
 template <class T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     // Takes over a reference the caller owns (a "transfer full" return).
     static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
@@ -36,7 +36,7 @@ public:
     T* get() const { return object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-private:
+  private:
     explicit GObjectPtr(T* object) : object_(object) {}
     T* object_ = nullptr;
 };

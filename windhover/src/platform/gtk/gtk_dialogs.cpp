@@ -29,22 +29,30 @@ std::vector<std::pair<int, std::string>> buttons_for(const MessageDialog& dialog
     const std::string ok = dialog.ok_label.empty() ? "Ok" : dialog.ok_label;
     const std::string cancel = dialog.cancel_label.empty() ? "Cancel" : dialog.cancel_label;
     switch (dialog.buttons) {
-        case MessageButtons::ok: return {{response_ok, "Ok"}};
-        case MessageButtons::ok_cancel: return {{response_cancel, "Cancel"}, {response_ok, "Ok"}};
-        case MessageButtons::yes_no: return {{response_no, "No"}, {response_yes, "Yes"}};
+        case MessageButtons::ok:
+            return {{response_ok, "Ok"}};
+        case MessageButtons::ok_cancel:
+            return {{response_cancel, "Cancel"}, {response_ok, "Ok"}};
+        case MessageButtons::yes_no:
+            return {{response_no, "No"}, {response_yes, "Yes"}};
         case MessageButtons::yes_no_cancel:
             return {{response_cancel, "Cancel"}, {response_no, "No"}, {response_yes, "Yes"}};
-        case MessageButtons::ok_custom: return {{response_ok, ok}};
-        case MessageButtons::ok_cancel_custom: return {{response_cancel, cancel}, {response_ok, ok}};
+        case MessageButtons::ok_custom:
+            return {{response_ok, ok}};
+        case MessageButtons::ok_cancel_custom:
+            return {{response_cancel, cancel}, {response_ok, ok}};
     }
     return {{response_ok, "Ok"}};
 }
 
 GtkMessageType message_type(MessageKind kind) {
     switch (kind) {
-        case MessageKind::warning: return GTK_MESSAGE_WARNING;
-        case MessageKind::error: return GTK_MESSAGE_ERROR;
-        case MessageKind::info: break;
+        case MessageKind::warning:
+            return GTK_MESSAGE_WARNING;
+        case MessageKind::error:
+            return GTK_MESSAGE_ERROR;
+        case MessageKind::info:
+            break;
     }
     return GTK_MESSAGE_INFO;
 }
@@ -88,8 +96,10 @@ void run_chooser(GtkWindow* parent, const FileDialog& dialog, GtkFileChooserActi
     add_filters(as_chooser, dialog.filters);
     if (dialog.default_path) {
         const auto& path = *dialog.default_path;
-        if (action == GTK_FILE_CHOOSER_ACTION_SAVE && path.has_filename() && !std::filesystem::is_directory(path)) {
-            if (path.has_parent_path()) gtk_file_chooser_set_current_folder(as_chooser, path.parent_path().c_str());
+        if (action == GTK_FILE_CHOOSER_ACTION_SAVE && path.has_filename() &&
+            !std::filesystem::is_directory(path)) {
+            if (path.has_parent_path())
+                gtk_file_chooser_set_current_folder(as_chooser, path.parent_path().c_str());
             gtk_file_chooser_set_current_name(as_chooser, path.filename().c_str());
         } else {
             gtk_file_chooser_set_current_folder(as_chooser, path.c_str());
@@ -104,9 +114,9 @@ void run_chooser(GtkWindow* parent, const FileDialog& dialog, GtkFileChooserActi
 }  // namespace
 
 void GtkDialogs::message(MessageDialog dialog, std::function<void(std::string)> done) {
-    auto* widget = gtk_message_dialog_new(parent_(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          message_type(dialog.kind), GTK_BUTTONS_NONE, "%s",
-                                          dialog.message.c_str());
+    auto* widget = gtk_message_dialog_new(
+        parent_(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        message_type(dialog.kind), GTK_BUTTONS_NONE, "%s", dialog.message.c_str());
     gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
     auto state = std::make_unique<MessageState>(MessageState{std::move(done), buttons_for(dialog)});
     for (const auto& [id, name] : state->answers)
@@ -121,11 +131,13 @@ void GtkDialogs::message(MessageDialog dialog, std::function<void(std::string)> 
 
 void GtkDialogs::open(FileDialog dialog,
                       std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) {
-    const auto action = dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+    const auto action =
+        dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
     run_chooser(parent_(), dialog, action, "_Open", std::move(done));
 }
 
-void GtkDialogs::save(FileDialog dialog, std::function<void(std::optional<std::filesystem::path>)> done) {
+void GtkDialogs::save(FileDialog dialog,
+                      std::function<void(std::optional<std::filesystem::path>)> done) {
     dialog.multiple = false;
     run_chooser(parent_(), dialog, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save",
                 [done = std::move(done)](std::optional<std::vector<std::filesystem::path>> chosen) {

@@ -108,7 +108,9 @@ void GtkRuntime::set_default_icon(const Icon& icon) {
 
 std::expected<void, std::string> GtkRuntime::create_window(const WindowConfig& config,
                                                            const PageSetup& page) {
-    if (find(config.label)) return std::unexpected("a window labelled \"" + std::string(config.label) + "\" exists already");
+    if (find(config.label))
+        return std::unexpected("a window labelled \"" + std::string(config.label) +
+                               "\" exists already");
     auto window = build_web_window(*this, web_context_.get(), config, page);
     if (!window) return std::unexpected(window.error());
     windows_.emplace(std::string(config.label), std::move(*window));

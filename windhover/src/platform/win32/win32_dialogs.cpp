@@ -95,10 +95,10 @@ void prepare(IFileDialog& chooser, const FileDialog& dialog) {
         names.push_back(widen(filter.name));
         patterns.push_back(pattern.empty() ? L"*.*" : pattern);
     }
-    std::vector<COMDLG_FILTERSPEC> specs;
+    std::vector<COMDLG_FILTERSPEC> filters;
     for (std::size_t i = 0; i < names.size(); ++i)
-        specs.push_back({names[i].c_str(), patterns[i].c_str()});
-    if (!specs.empty()) chooser.SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+        filters.push_back({names[i].c_str(), patterns[i].c_str()});
+    if (!filters.empty()) chooser.SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
     if (!dialog.default_path) return;
     const auto& start = *dialog.default_path;
     const bool is_folder = std::filesystem::is_directory(start);
