@@ -88,16 +88,27 @@ void paint_background(GtkWindow* window, const WindowConfig& config) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// The window holds its web view directly or inside the box that makes room for a menu bar.
+WebKitWebView* web_view_in(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    WebKitWebView* found = nullptr;
+    for (GList* it = children; it && !found; it = it->next)
+        found = web_view_in(GTK_WIDGET(it->data));
+    g_list_free(children);
+    return found;
+}
+
 // Ctrl with +, - or 0 zooms the page in, out or back, as a browser does: taken at the window,
 // before the widget that has the focus sees the key.
 gboolean on_zoom_key(GtkWidget* window, GdkEventKey* event, gpointer) {
-    auto* child = gtk_bin_get_child(GTK_BIN(window));
-    if (!WEBKIT_IS_WEB_VIEW(child)) return FALSE;
+    auto* view = web_view_in(gtk_bin_get_child(GTK_BIN(window)));
+    if (!view) return FALSE;
     // Shift may be down too: on many layouts "+" is a shifted key.
     const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     if (!(modifiers & GDK_CONTROL_MASK) || (modifiers & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK)))
         return FALSE;
-    auto* view = WEBKIT_WEB_VIEW(child);
     const double level = webkit_web_view_get_zoom_level(view);
     constexpr double step = 1.1, smallest = 0.25, largest = 5.0;
     switch (event->keyval) {
