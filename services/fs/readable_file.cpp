@@ -1,6 +1,7 @@
 #include "readable_file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,16 @@
 namespace windhover::fs {
 namespace {
 
+// Fresh memory faults in a page at a time on first touch, and one fault costs far more than
+// filling the page (a 64 MiB read took twice as long as its copies). Asking for the pages in one
+// go takes that cost away; where the system cannot, the pages fault in as before.
+void populate(void* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 template <class Buffer>
 std::expected<Buffer, std::string> read_whole(const ReadableFile& file, std::uint64_t limit) {
     struct stat status {};
@@ -25,7 +36,10 @@ std::expected<Buffer, std::string> read_whole(const ReadableFile& file, std::uin
     // Read straight into the buffer that is handed on, so a large file is never copied. One
     // byte past the size tells whether the file grew meanwhile; then the buffer grows, never
     // past one byte more than the limit.
-    Buffer buffer(static_cast<std::size_t>(size) + 1, {});
+    Buffer buffer;
+    buffer.reserve(static_cast<std::size_t>(size) + 1);
+    populate(buffer.data(), buffer.capacity());
+    buffer.resize(static_cast<std::size_t>(size) + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size())

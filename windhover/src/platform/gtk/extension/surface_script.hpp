@@ -17,6 +17,8 @@ inline constexpr std::string_view surface_script =
   const keys = Object.keys, describe = Object.getOwnPropertyDescriptor, own = Object.hasOwn;
   const isArray = Array.isArray, quote = JSON.stringify, finite = Number.isFinite;
   const freeze = Object.freeze, define = Object.defineProperty, PromiseOf = Promise;
+  // Bound now, so a later change to String.prototype or Function.prototype.call changes nothing.
+  const wellFormed = Function.prototype.call.bind(String.prototype.isWellFormed);
   const tooLarge = "bridge message too large", tooDeep = "bridge message nested too deeply";
 
   function encode(args) {
@@ -74,6 +76,8 @@ inline constexpr std::string_view surface_script =
       let encoded;
       try {
         if (typeof cmd !== "string") throw "the command name must be a string";
+        // A lone surrogate has no UTF-8 form: the name would reach the shell cut short.
+        if (!wellFormed(cmd)) throw "the command name is not valid Unicode text (a lone surrogate)";
         encoded = encode(args);
       } catch (error) {
         reject(error);
