@@ -12,8 +12,14 @@
 namespace windhover::gtk::extension {
 
 inline constexpr std::string_view surface_script =
-    R"js((function (send, register, unregister, limit) {
+    R"js((function (native_send, native_register, native_unregister, limit) {
   "use strict";
+  // The native functions turn their `this` into an object; called plainly in strict code it is
+  // undefined, and the failed conversion builds and throws away an error (with a native stack
+  // trace) on every call. Bound now to an object of their own, they never see undefined.
+  const bind = Function.prototype.call.bind(Function.prototype.bind), holder = Object.freeze({});
+  const send = bind(native_send, holder), register = bind(native_register, holder);
+  const unregister = bind(native_unregister, holder);
   const keys = Object.keys, describe = Object.getOwnPropertyDescriptor, own = Object.hasOwn;
   const isArray = Array.isArray, quote = JSON.stringify, finite = Number.isFinite;
   const freeze = Object.freeze, define = Object.defineProperty, PromiseOf = Promise;
@@ -83,7 +89,9 @@ inline constexpr std::string_view surface_script =
         reject(error);
         return;
       }
-      send(cmd, encoded, body, resolve, reject);
+      // No body goes as false: the engine hands a native function its arguments as objects,
+      // and its failed conversion of undefined or null costs more than the rest of the call.
+      send(cmd, encoded, body === undefined || body === null ? false : body, resolve, reject);
     });
   }
 

@@ -173,10 +173,10 @@ void channel_closed(const std::weak_ptr<Document>& weak) {
     document->channel.reset();
 }
 
-// The body of a call: nothing, an ArrayBuffer or a view of one. Its size is checked before a
-// byte of it leaves the engine.
+// The body of a call: nothing (false from the page-side script), an ArrayBuffer or a view of one.
+// Its size is checked before a byte of it leaves the engine.
 std::expected<std::optional<Descriptor>, std::string> body_of(JSCValue* body) {
-    if (jsc_value_is_undefined(body) || jsc_value_is_null(body)) return std::nullopt;
+    if (jsc_value_is_boolean(body) && !jsc_value_to_boolean(body)) return std::nullopt;
     const std::uint8_t* data = nullptr;
     gsize size = 0;
     if (jsc_value_is_array_buffer(body)) {
