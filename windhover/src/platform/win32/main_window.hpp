@@ -22,6 +22,7 @@ namespace windhover::win32 {
 
 struct WindowCallbacks {
     std::function<void(HWND)> destroyed;  // after the window is gone
+    std::function<void(HWND)> resized;    // its client area changed
 };
 
 // Creates the window (hidden when the configuration says so), with `icon` as its icon when
