@@ -41,7 +41,7 @@ std::expected<std::unique_ptr<WebEnvironment>, std::string> WebEnvironment::crea
         return std::unexpected("cannot make the web view's data folder " +
                                narrow(user_data.wstring()) + ": " + error.message());
 
-    const auto library = client_library(runtime);
+    const auto library = client_library(runtime).make_preferred();
     made->library_.reset(LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!made->library_)
         return std::unexpected("cannot load the WebView2 runtime's " + narrow(library.wstring()) +
