@@ -4,6 +4,7 @@
 // side is played by the test through the driver.
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -248,9 +249,13 @@ class View final : public Object<WebView4> {
             source_ = address;
             auto loading = make<LoadingArgs>();
             fire(loading_, this, loading.get());
+            if (std::exchange(first_load_, false) && on_first_load) on_first_load();
         }
         return true;
     }
+
+    bool first_load_ = true;
+    std::function<void()> on_first_load;
 
     std::wstring source_, navigated_;
     std::vector<std::wstring> scripts_, posted_, filters_;
@@ -359,10 +364,71 @@ struct Session final : test_webview::Driver {
 
 Session session;
 
+// For the real executable, which no test can drive from inside: when TEST_WEBVIEW_LOG names a
+// file, the stand-in plays one page session by itself once the first load has committed, writes
+// what the shell did as lines "name: value" there, and closes the window.
+class Autopilot {
+  public:
+    static void start_if_asked(HWND window) {
+        wchar_t log[MAX_PATH];
+        if (!GetEnvironmentVariableW(L"TEST_WEBVIEW_LOG", log, MAX_PATH)) return;
+        later([window, path = std::wstring(log)] { Autopilot(window, path).run(); });
+    }
+
+  private:
+    Autopilot(HWND window, const std::wstring& path) : window_(window) {
+        log_ = _wfopen(path.c_str(), L"w");
+    }
+    // One line each: line breaks in a value become spaces.
+    void write(const char* name, std::wstring value) {
+        for (auto& c : value)
+            if (c == L'\n' || c == L'\r') c = L' ';
+        if (log_) fprintf(log_, "%s: %ls\n", name, value.c_str());
+    }
+    void run() {
+        auto& view = *session.view();
+        const std::wstring page = view.source_;
+        write("source", page);
+        for (const auto& script : view.scripts_) write("script", script);
+        test_webview::Response response;
+        if (session.request(page, L"GET", response)) {
+            write("status", std::to_wstring(response.status));
+            write("headers", response.headers.substr(0, response.headers.find(L"\r\n")));
+        }
+        const std::wstring key(64, L'b');
+        session.post(page, L"{\"kind\":\"page\",\"key\":\"" + key + L"\"}");
+        const std::wstring call = L"\",\"cmd\":\"plugin:app|name\",\"args\":\"{}\",\"body\":null}";
+        session.post(page, L"{\"kind\":\"call\",\"id\":1,\"key\":\"" + key + call);
+        session.post(page,
+                     L"{\"kind\":\"call\",\"id\":2,\"key\":\"" + std::wstring(64, L'c') + call);
+        // Answers may come later on the loop.
+        std::vector<std::wstring> answers;
+        for (int round = 0; round < 500 && answers.size() < 2; ++round) {
+            for (auto& message : session.take_posted()) answers.push_back(std::move(message));
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            Sleep(10);
+        }
+        for (const auto& answer : answers) write("answer", answer);
+        write("blocked", session.navigate(L"file:///C:/windows/win.ini", false) ? L"no" : L"yes");
+        write("download-cancelled",
+              session.download(L"https://example.com/a.zip") ? L"yes" : L"no");
+        if (log_) fclose(log_);
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+    }
+
+    HWND window_;
+    FILE* log_ = nullptr;
+};
+
 HRESULT EnvironmentObject::CreateCoreWebView2Controller(HWND parent, ControllerCreated* done) {
     if (!IsWindow(parent)) return E_INVALIDARG;
     later([parent, done = Com<ControllerCreated>::share(done)] {
         session.controller = make<ControllerObject>(parent);
+        session.view()->on_first_load = [parent] { Autopilot::start_if_asked(parent); };
         done->Invoke(S_OK, session.controller.get());
     });
     return S_OK;
