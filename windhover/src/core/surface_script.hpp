@@ -6,7 +6,7 @@
 //
 // The arguments' JSON text is built from own data properties only, with the functions taken here:
 // no `toJSON`, no getter and nothing on a prototype runs while a call is built. The key of the
-// page is not in here at all: the native side adds it.
+// page is not in here at all: the transport adds it, out of page script's reach.
 
 #include <string_view>
 

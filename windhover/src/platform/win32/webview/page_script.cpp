@@ -103,10 +103,16 @@ constexpr std::string_view transport_tail = R"js()(send, register, unregister, a
 
 }  // namespace
 
-std::string page_script(std::string_view own_origin) {
-    return std::string(transport_head) + std::string(bridge::surface_script) +
-           std::string(transport_tail) + "(" + nlohmann::json(std::string(own_origin)).dump() +
-           ", " + std::to_string(max_args_bytes) + ", " + std::to_string(max_body_bytes) + ");";
+std::string page_script(std::string_view own_origin, std::string_view services) {
+    const std::string origin = nlohmann::json(std::string(own_origin)).dump();
+    std::string script = std::string(transport_head) + std::string(bridge::surface_script) +
+                         std::string(transport_tail) + "(" + origin + ", " +
+                         std::to_string(max_args_bytes) + ", " + std::to_string(max_body_bytes) +
+                         ");";
+    if (!services.empty())
+        script += "\n;if (window === window.top && location.origin === " + origin + ") {\n" +
+                  std::string(services) + "\n}";
+    return script;
 }
 
 }  // namespace windhover::win32::webview

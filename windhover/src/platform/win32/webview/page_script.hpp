@@ -10,7 +10,9 @@
 
 namespace windhover::win32::webview {
 
-// The script for web views whose own content lives below `own_origin` ("http://host").
-[[nodiscard]] std::string page_script(std::string_view own_origin);
+// The script for web views whose own content lives below `own_origin` ("http://host"): the
+// transport, then `services` (the services' own start-up script) in the app's own top frame
+// only, since the runtime runs start-up scripts in every frame.
+[[nodiscard]] std::string page_script(std::string_view own_origin, std::string_view services);
 
 }  // namespace windhover::win32::webview

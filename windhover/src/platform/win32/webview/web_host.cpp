@@ -2,8 +2,6 @@
 
 #include <shlwapi.h>
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 
 #include "platform/win32/system/wide_text.hpp"
@@ -29,17 +27,6 @@ std::string source_of(WebView& view) {
     LPWSTR source = nullptr;
     if (FAILED(view.get_Source(&source))) return {};
     return narrow(take_string(source));
-}
-
-// The start-up script of every document: the transport, then the services' own scripts in the
-// top frame of the app's own content only (the runtime runs start-up scripts in every frame).
-std::wstring startup_script(const PageSetup& page) {
-    std::string script = page_script(own_origin);
-    if (!page.startup_script.empty())
-        script += "\n;if (window === window.top && location.origin === " +
-                  nlohmann::json(std::string(own_origin)).dump() + ") {\n" + page.startup_script +
-                  "\n}";
-    return widen(script);
 }
 
 // The path of an address of the app's own content: "/index.html", without query or fragment.
@@ -192,7 +179,7 @@ std::expected<void, std::string> WebHost::attach(Com<Controller> controller) {
     // The script must be in place before the first document is made.
     auto script_added = std::make_shared<std::pair<bool, HRESULT>>(false, E_PENDING);
     const HRESULT adding = view_->AddScriptToExecuteOnDocumentCreated(
-        startup_script(*setup_.page).c_str(),
+        widen(page_script(own_origin, setup_.page->startup_script)).c_str(),
         handler<HRESULT, LPCWSTR>([script_added](HRESULT result, LPCWSTR) {
             *script_added = {true, result};
             return S_OK;
