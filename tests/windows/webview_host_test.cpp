@@ -131,6 +131,14 @@ TEST_F(WebViewHost, ShowsTheAppsPageWithItsScriptInTheWindow) {
     RECT bounds = driver->bounds();
     EXPECT_EQ(bounds.right - bounds.left, static_cast<LONG>(state->inner_size.width));
     EXPECT_EQ(bounds.bottom - bounds.top, static_cast<LONG>(state->inner_size.height));
+    SetWindowPos(driver->parent(), nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{};
+    GetClientRect(driver->parent(), &client);
+    bounds = driver->bounds();
+    EXPECT_EQ(bounds.right, client.right);
+    EXPECT_EQ(bounds.bottom, client.bottom);
+    EXPECT_GT(client.right, static_cast<LONG>(state->inner_size.width));
+
     EXPECT_FALSE(driver->closed());
     runtime->act("main", windhover::WindowAction::close);
     settle();

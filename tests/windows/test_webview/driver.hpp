@@ -25,6 +25,7 @@ class Driver {
     [[nodiscard]] virtual std::wstring user_data() = 0;
     [[nodiscard]] virtual std::vector<std::wstring> scripts() = 0;
     [[nodiscard]] virtual std::vector<std::wstring> filters() = 0;
+    [[nodiscard]] virtual HWND parent() = 0;  // the window the web view was made in
     [[nodiscard]] virtual RECT bounds() = 0;
     [[nodiscard]] virtual bool visible() = 0;
     [[nodiscard]] virtual bool closed() = 0;

@@ -331,6 +331,7 @@ struct Session final : test_webview::Driver {
     std::wstring user_data() override { return data_folder; }
     std::vector<std::wstring> scripts() override { return view()->scripts_; }
     std::vector<std::wstring> filters() override { return view()->filters_; }
+    HWND parent() override { return controller->parent_; }
     RECT bounds() override { return controller->bounds_; }
     bool visible() override { return controller->visible_; }
     bool closed() override { return controller->closed_; }
