@@ -208,7 +208,13 @@ TEST_F(WebViewHost, CarriesCallsAnswersAndCallBacks) {
     EXPECT_TRUE(driver->take_posted().empty());
     announce();
     ASSERT_EQ(events.started.size(), 2u);
-    EXPECT_GT(events.started[1].first, page);
+    const PageId next = events.started[1].first;
+    EXPECT_GT(next, page);
+
+    // A renderer that dies takes its page with it.
+    driver->fail();
+    EXPECT_EQ(events.ended, (std::vector<PageId>{page, next}));
+    EXPECT_FALSE(runtime->call_back(next, 3, "null"));
 }
 
 TEST_F(WebViewHost, RefusesMessagesFromAnyOtherDocument) {

@@ -44,6 +44,8 @@ class Driver {
     // True when the shell cancelled the download / kept the new window from opening.
     virtual bool download(const std::wstring& address) = 0;
     virtual bool new_window(const std::wstring& address) = 0;
+    // The page's renderer process dies.
+    virtual void fail() = 0;
 
   protected:
     ~Driver() = default;

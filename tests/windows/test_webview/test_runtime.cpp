@@ -106,6 +106,7 @@ class NavigationArgs final : public Object<NavigationStartingArgs> {
 };
 
 class LoadingArgs final : public Object<ContentLoadingArgs> {};
+class FailureArgs final : public Object<ProcessFailedArgs> {};
 
 class MessageArgs final : public Object<WebMessageReceivedArgs> {
   public:
@@ -355,6 +356,10 @@ struct Session final : test_webview::Driver {
         auto args = make<DownloadArgs>();
         fire(view()->downloads_, static_cast<WebView*>(view()), args.get());
         return args->cancel_;
+    }
+    void fail() override {
+        auto args = make<FailureArgs>();
+        fire(view()->failed_, static_cast<WebView*>(view()), args.get());
     }
     bool new_window(const std::wstring& address) override {
         auto args = make<WindowArgs>(address);
