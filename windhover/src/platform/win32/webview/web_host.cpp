@@ -1,8 +1,9 @@
 #include "platform/win32/webview/web_host.hpp"
 
-#include <shlwapi.h>
+#include <objbase.h>
 
 #include <array>
+#include <cstring>
 
 #include "platform/win32/system/wide_text.hpp"
 #include "platform/win32/webview/environment.hpp"
@@ -36,9 +37,27 @@ std::string asset_path(std::string_view address) {
     return path.empty() ? "/" : std::string(path);
 }
 
+// The body as a stream the runtime reads at its own pace; the memory goes with the stream.
 Com<IStream> stream_of(const Bytes& bytes) {
-    return Com<IStream>::adopt(
-        SHCreateMemStream(bytes.empty() ? nullptr : bytes.data(), static_cast<UINT>(bytes.size())));
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+    if (!memory) return {};
+    void* data = GlobalLock(memory);
+    if (!data) {
+        GlobalFree(memory);
+        return {};
+    }
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    Com<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.put()))) {
+        GlobalFree(memory);
+        return {};
+    }
+    // The stream's size is the allocation's, which may be larger than asked: set it exactly.
+    ULARGE_INTEGER size{};
+    size.QuadPart = bytes.size();
+    stream->SetSize(size);
+    return stream;
 }
 
 }  // namespace
