@@ -189,6 +189,21 @@ TEST_F(WebViewHost, CarriesCallsAnswersAndCallBacks) {
     EXPECT_EQ(json_of(posted[0]),
               nlohmann::json::parse(R"({"kind":"callback","id":3,"payload":[1,"a"]})"));
 
+    // The page moving within its document (a fragment, the history API) is still the page; a
+    // message from the address it left is not.
+    driver->change_address(L"http://windhover.localhost/index.html#settings");
+    const std::wstring call_text =
+        LR"({"kind":"call","key":"k","id":7,"cmd":"c","args":"{}","body":null})";
+    driver->post(app, call_text);
+    EXPECT_EQ(events.calls.size(), 1u);
+    driver->post(L"http://windhover.localhost/index.html#settings", call_text);
+    ASSERT_EQ(events.calls.size(), 2u);
+    EXPECT_EQ(events.calls[1].caller.page, page);
+    EXPECT_EQ(events.calls[1].caller.url, "http://windhover.localhost/index.html#settings");
+    driver->change_address(app);
+    events.calls.pop_back();
+    events.replies.pop_back();
+
     // A malformed call is answered with why; one without an id cannot be answered at all.
     driver->post(app,
                  LR"({"kind":"call","key":"k","id":6,"cmd":"c","args":"{}","body":"not base64"})");

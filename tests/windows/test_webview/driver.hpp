@@ -33,6 +33,8 @@ class Driver {
     // A navigation of the top frame (or a subframe): true when the shell let it go on. A top
     // frame's navigation that goes on commits at once: the web view shows `address`.
     virtual bool navigate(const std::wstring& address, bool subframe) = 0;
+    // A same-document change of the top frame's address (a fragment, the history API).
+    virtual void change_address(const std::wstring& address) = 0;
     // The top frame's script (of the document at `source`) posts `text`.
     virtual void post(const std::wstring& source, const std::wstring& text) = 0;
     // What the shell posted to the page, oldest first; taken, so the next call sees only news.

@@ -357,6 +357,7 @@ struct Session final : test_webview::Driver {
         fire(view()->downloads_, static_cast<WebView*>(view()), args.get());
         return args->cancel_;
     }
+    void change_address(const std::wstring& address) override { view()->source_ = address; }
     void fail() override {
         auto args = make<FailureArgs>();
         fire(view()->failed_, static_cast<WebView*>(view()), args.get());

@@ -232,7 +232,6 @@ void WebHost::fit() {
 void WebHost::content_loading() {
     end_page();
     announced_ = false;
-    committed_ = source_of(*view_.get());
 }
 
 void WebHost::end_page() {
@@ -241,9 +240,9 @@ void WebHost::end_page() {
     setup_.events->on_page_end(std::exchange(page_, no_page));
 }
 
-void WebHost::start_page(const std::string& key) {
+void WebHost::start_page(const std::string& address, const std::string& key) {
     // One key per load: a second announcement is someone else's.
-    if (announced_ || !own_content(committed_)) return;
+    if (announced_ || !own_content(address)) return;
     announced_ = true;
     page_ = ++*setup_.last_page;
     page_key_ = key;
@@ -251,11 +250,13 @@ void WebHost::start_page(const std::string& key) {
 }
 
 void WebHost::message_received(WebMessageReceivedArgs& args) {
-    // Only the top frame's document reaches this handler; it must be the one committed here.
+    // Only the top frame's documents reach this handler; it must be the one shown now.
     LPWSTR raw_source = nullptr;
     args.get_Source(&raw_source);
     const std::string source = narrow(take_string(raw_source));
-    if (source != committed_ || committed_ != source_of(*view_.get())) return;
+    // The address the top frame shows now: a same-document change (a fragment, the history
+    // API) moves it without a new load, and cannot leave the origin.
+    if (source.empty() || source != source_of(*view_.get())) return;
     LPWSTR raw_text = nullptr;
     if (FAILED(args.TryGetWebMessageAsString(&raw_text))) return;
     const std::string text = narrow(take_string(raw_text));
@@ -269,23 +270,22 @@ void WebHost::message_received(WebMessageReceivedArgs& args) {
                                                .bytes = {}}));
         return;
     }
-    if (const auto* page = std::get_if<PageMessage>(&*parsed)) return start_page(page->key);
+    if (const auto* page = std::get_if<PageMessage>(&*parsed)) return start_page(source, page->key);
 
     auto& call = std::get<CallMessage>(*parsed);
     const auto id = call.id;
     const auto self = self_;
     const PageId page = page_;
     setup_.events->on_call(
-        bridge::Incoming{
-            .caller = {.window = setup_.label,
-                       .webview = setup_.label,
-                       .origin = own_content(committed_) ? Origin::local : Origin::remote,
-                       .url = committed_,
-                       .page = page},
-            .key = std::move(call.key),
-            .command = std::move(call.command),
-            .args = std::move(call.args),
-            .body = std::move(call.body)},
+        bridge::Incoming{.caller = {.window = setup_.label,
+                                    .webview = setup_.label,
+                                    .origin = own_content(source) ? Origin::local : Origin::remote,
+                                    .url = source,
+                                    .page = page},
+                         .key = std::move(call.key),
+                         .command = std::move(call.command),
+                         .args = std::move(call.args),
+                         .body = std::move(call.body)},
         [self, id, page](bridge::Answer answer) {
             // An answer for a page that has gone has no one to go to.
             if (*self && (*self)->page_ == page) (*self)->post(answer_message(id, answer));

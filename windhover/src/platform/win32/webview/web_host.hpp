@@ -2,7 +2,8 @@
 // One web view in one window: the runtime's controller sized with the window, the bridge's page
 // side added to every document, web messages in and out, the app's own content answered from
 // the shell's assets, and the navigation and download policy. A call's window and origin come
-// from the web view that received it and its committed address, never from the message.
+// from the web view that received it and the address its top frame shows, never from the
+// message.
 
 #include <windows.h>
 
@@ -51,7 +52,7 @@ class WebHost {
     [[nodiscard]] std::expected<void, std::string> attach(Com<Controller> controller);
 
     void message_received(WebMessageReceivedArgs& args);
-    void start_page(const std::string& key);
+    void start_page(const std::string& address, const std::string& key);
     void end_page();
     void content_loading();
     void resource_requested(WebResourceRequestedArgs& args);
@@ -62,7 +63,6 @@ class WebHost {
     HostSetup setup_;
     Com<Controller> controller_;
     Com<WebView> view_;
-    std::string committed_;   // the top frame's address since its last load
     bool announced_ = false;  // the load's key has come
     PageId page_ = no_page;
     std::string page_key_;
