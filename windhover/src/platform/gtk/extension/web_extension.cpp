@@ -271,6 +271,21 @@ ValuePtr native(JSCContext* context, const char* name, GCallback callback, Page&
         static_cast<guint>(types.size()), types.data()));
 }
 
+// Hands the page surface this extension's native functions as the engine calls them cheaply.
+// The engine turns a native function's arguments and `this` into objects, and where one is
+// undefined or null the failed conversion builds and drops an error with a native stack trace:
+// most of the web process's time per call. So no body goes as false, and each function is bound
+// to an object of its own. Evaluated before any page script, like the surface itself.
+constexpr std::string_view native_adapter =
+    R"js((function (surface, send, register, unregister, limit) {
+  "use strict";
+  const bind = Function.prototype.call.bind(Function.prototype.bind), holder = Object.freeze({});
+  const post = bind(send, holder);
+  surface(function (cmd, args, body, resolve, reject) {
+    post(cmd, args, body === undefined || body === null ? false : body, resolve, reject);
+  }, bind(register, holder), bind(unregister, holder), limit);
+}))js";
+
 // A new global object in a page's top frame: a new load. Only the app's own content gets the
 // bridge, with a key of its own that the shell learns before any call can come.
 void install(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame, Page& page) {
@@ -314,9 +329,12 @@ void install(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* fra
                              document, G_TYPE_NONE, {JSC_TYPE_VALUE});
     auto limit = ValuePtr::adopt(
         jsc_value_new_number(context, static_cast<double>(messages::max_args_bytes)));
-    auto done = ValuePtr::adopt(jsc_value_function_call(
-        surface.get(), JSC_TYPE_VALUE, send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
-        uncallback.get(), JSC_TYPE_VALUE, limit.get(), G_TYPE_NONE));
+    auto adapter = ValuePtr::adopt(jsc_context_evaluate(
+        context, native_adapter.data(), static_cast<gssize>(native_adapter.size())));
+    auto done = ValuePtr::adopt(
+        jsc_value_function_call(adapter.get(), JSC_TYPE_VALUE, surface.get(), JSC_TYPE_VALUE,
+                                send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
+                                uncallback.get(), JSC_TYPE_VALUE, limit.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context);
 }
 
