@@ -274,6 +274,8 @@ std::expected<void, int> make_directory_beneath(const File& base, std::string_vi
 }
 
 std::expected<FileStatus, int> status_of(const File& file) {
+    // A pipe or a device has no size or names of its own to tell, as on Linux.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return FileStatus{};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.get(), &info)) return std::unexpected(last_error());
     auto tag = tag_of(file.get());
