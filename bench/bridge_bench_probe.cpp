@@ -9,12 +9,8 @@
 #include <windhover/builder.hpp>
 
 #include "context.hpp"
-#include "dialog/dialog.hpp"
-#include "fs/fs.hpp"
 #include "message_arrivals.hpp"
-#include "process/process.hpp"
 #include "run.hpp"
-#include "updater/updater.hpp"
 
 namespace {
 
@@ -76,11 +72,6 @@ int main(int argc, char** argv) {
     measurement.output = argv[3];
     std::atexit(&save_arrivals);
 
-    kestrava::run(windhover::Builder{}
-                      .service(windhover::dialog::make())
-                      .service(windhover::fs::make())
-                      .service(windhover::updater::make())
-                      .service(windhover::process::make())
-                      .service(std::make_unique<BridgeBench>()),
+    kestrava::run(kestrava::app_builder().service(std::make_unique<BridgeBench>()),
                   &kestrava::build_context);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds, and runs every test: unit, integration and end-to-end on a
-# virtual display, the .deb, .rpm and Windows installer as a system sees them, the page in
-# headless Chromium, bounded fuzzing, and the unit and integration tests again under ASan and
-# UBSan.
+# Installs what is missing, checks the formatting, builds, and runs every test: unit,
+# integration and end-to-end on a virtual display, the .deb, .rpm and Windows installer as a
+# system sees them, the page in headless Chromium, bounded fuzzing, and the unit and
+# integration tests again under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh

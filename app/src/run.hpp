@@ -6,6 +6,10 @@
 
 namespace kestrava {
 
+// The shipped app's services on a builder, in the order it adds them. The program runs exactly
+// this; a test build adds services of its own to it.
+[[nodiscard]] windhover::Builder app_builder();
+
 using ContextBuilder = std::expected<windhover::Context, std::string> (*)();
 
 // Builds the context once on the context thread, hands it to `builder` and runs the event

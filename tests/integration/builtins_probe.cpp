@@ -15,11 +15,7 @@
 #include <windhover/host.hpp>
 
 #include "context.hpp"
-#include "dialog/dialog.hpp"
-#include "fs/fs.hpp"
-#include "process/process.hpp"
 #include "run.hpp"
-#include "updater/updater.hpp"
 
 namespace {
 
@@ -101,11 +97,6 @@ int main(int argc, char** argv) {
     text << file.rdbuf();
     scenario_script = text.str();
     report_path = argv[2];
-    kestrava::run(windhover::Builder{}
-                      .service(windhover::dialog::make())
-                      .service(windhover::fs::make())
-                      .service(windhover::updater::make())
-                      .service(windhover::process::make())
-                      .service(std::make_unique<Scenario>()),
+    kestrava::run(kestrava::app_builder().service(std::make_unique<Scenario>()),
                   &context_with_three_windows);
 }

@@ -9,11 +9,7 @@
 #include <windhover/builder.hpp>
 
 #include "context.hpp"
-#include "dialog/dialog.hpp"
-#include "fs/fs.hpp"
-#include "process/process.hpp"
 #include "run.hpp"
-#include "updater/updater.hpp"
 
 namespace {
 
@@ -44,11 +40,6 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << std::ifstream(argv[1]).rdbuf();
     hostile_script = "window.__HARNESS__ = " + nlohmann::json(argv[2]).dump() + ";\n" + text.str();
-    kestrava::run(windhover::Builder{}
-                      .service(windhover::dialog::make())
-                      .service(windhover::fs::make())
-                      .service(windhover::updater::make())
-                      .service(windhover::process::make())
-                      .service(std::make_unique<Hostile>()),
+    kestrava::run(kestrava::app_builder().service(std::make_unique<Hostile>()),
                   &kestrava::build_context);
 }

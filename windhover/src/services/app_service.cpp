@@ -1,6 +1,7 @@
 // What the application says about itself to page script.
 #include "core/event_bus.hpp"
 #include "services/builtin.hpp"
+#include "services/page_listeners.hpp"
 #include "windhover/arguments.hpp"
 #include "windhover/host.hpp"
 #include "windhover/shell_version.hpp"
@@ -58,21 +59,10 @@ class AppService final : public Service {
                     answer([this](Call&& call) -> Result {
                         auto event = app_event(call);
                         if (!event) return std::unexpected(event.error());
-                        auto handler = args::get<std::uint64_t>(call.args, "handler");
-                        if (!handler) return std::unexpected(handler.error());
-                        auto id = bus_.listen_page(*event, call.caller.page, call.caller.window,
-                                                   *handler, true);
-                        if (!id) return std::unexpected(id.error());
-                        return Value{json(*id)};
+                        return listen_from_page(bus_, call, *event, true);
                     })),
-            command("remove_listener", Runs::on_main, {"id"}, answer([this](Call&& call) -> Result {
-                        auto id = args::get<ListenerId>(call.args, "id");
-                        if (!id) return std::unexpected(id.error());
-                        if (!bus_.unlisten_page(call.caller.page, *id))
-                            return std::unexpected("no listener " + std::to_string(*id) +
-                                                   " in this page");
-                        return Value{json(nullptr)};
-                    })),
+            command("remove_listener", Runs::on_main, {"id"},
+                    answer([this](Call&& call) { return unlisten_from_page(bus_, call); })),
         };
     }
 

@@ -2,6 +2,7 @@
 // asked; emits go to everyone or to the listeners in one window.
 #include "core/event_bus.hpp"
 #include "services/builtin.hpp"
+#include "services/page_listeners.hpp"
 #include "windhover/arguments.hpp"
 
 namespace windhover {
@@ -30,21 +31,10 @@ class EventService final : public Service {
                     answer([this](Call&& call) -> Result {
                         auto event = args::get<std::string>(call.args, "event");
                         if (!event) return std::unexpected(event.error());
-                        auto handler = args::get<std::uint64_t>(call.args, "handler");
-                        if (!handler) return std::unexpected(handler.error());
-                        auto id = bus_.listen_page(*event, call.caller.page, call.caller.window,
-                                                   *handler);
-                        if (!id) return std::unexpected(id.error());
-                        return Value{json(*id)};
+                        return listen_from_page(bus_, call, *event);
                     })),
-            command("unlisten", Runs::on_main, {"id"}, answer([this](Call&& call) -> Result {
-                        auto id = args::get<ListenerId>(call.args, "id");
-                        if (!id) return std::unexpected(id.error());
-                        if (!bus_.unlisten_page(call.caller.page, *id))
-                            return std::unexpected("no listener " + std::to_string(*id) +
-                                                   " in this page");
-                        return Value{json(nullptr)};
-                    })),
+            command("unlisten", Runs::on_main, {"id"},
+                    answer([this](Call&& call) { return unlisten_from_page(bus_, call); })),
             command("emit", Runs::on_main, {"event", "payload"},
                     answer([this](Call&& call) -> Result {
                         auto event = args::get<std::string>(call.args, "event");

@@ -100,6 +100,9 @@ LRESULT CALLBACK limits_procedure(HWND window, UINT message, WPARAM wparam, LPAR
                          SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
+        case WM_SIZE:
+            if (limits->callbacks.resized) limits->callbacks.resized(window);
+            break;
         case WM_NCDESTROY: {
             const std::unique_ptr<Limits> owned(limits);
             RemoveWindowSubclass(window, &limits_procedure, limits_subclass);

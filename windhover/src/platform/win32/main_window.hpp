@@ -21,7 +21,8 @@ namespace windhover::win32 {
                                       DWORD style, UINT dpi);
 
 struct WindowCallbacks {
-    std::function<void(HWND)> destroyed;  // after the window is gone
+    std::function<void(HWND)> destroyed{};  // after the window is gone
+    std::function<void(HWND)> resized{};    // its client area changed
 };
 
 // Creates the window (hidden when the configuration says so), with `icon` as its icon when

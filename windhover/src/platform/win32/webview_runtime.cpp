@@ -26,31 +26,62 @@ const std::array<Registration, 3> registrations{{
     {HKEY_CURRENT_USER, L"Software\\Microsoft\\EdgeUpdate\\Clients\\"},
 }};
 
-std::optional<std::wstring> registered_version(const Registration& where) {
+std::optional<std::wstring> text_value(HKEY key, const wchar_t* name) {
+    std::array<wchar_t, MAX_PATH + 1> value{};
+    DWORD bytes = sizeof value - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                         &bytes) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::nullopt;
+    return std::wstring(value.data());
+}
+
+std::optional<WebViewRuntime> registered(const Registration& where) {
     const std::wstring key_name = std::wstring(where.clients) + runtime_client;
     HKEY raw = nullptr;
     if (RegOpenKeyExW(where.root, key_name.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &raw) !=
         ERROR_SUCCESS)
         return std::nullopt;
     const KeyHandle key(raw);
-    std::array<wchar_t, 64> value{};
-    DWORD bytes = sizeof value - sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key.get(), L"pv", nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                         &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return std::nullopt;
-    std::wstring version(value.data());
+    const auto version = text_value(key.get(), L"pv");
     // An uninstalled runtime may leave its key behind with an empty or zero version.
-    if (version.empty() || version == L"0.0.0.0") return std::nullopt;
-    return version;
+    if (!version || version->empty() || *version == L"0.0.0.0") return std::nullopt;
+    const auto location = text_value(key.get(), L"location");
+    if (!location || location->empty()) return std::nullopt;
+    return WebViewRuntime{narrow(*version), std::filesystem::path(*location) / *version};
+}
+
+// The folder the documented variable names, if it is set.
+std::optional<std::filesystem::path> named_folder() {
+    const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr, 0);
+    if (length == 0) return std::nullopt;
+    std::wstring folder(length, L'\0');
+    folder.resize(
+        GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.data(), length));
+    if (folder.empty()) return std::nullopt;
+    return std::filesystem::path(folder);
 }
 
 }  // namespace
 
+std::filesystem::path client_library(const WebViewRuntime& runtime) {
+    return runtime.folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
+}
+
 std::expected<WebViewRuntime, std::string> find_webview_runtime() {
+    if (auto folder = named_folder()) {
+        WebViewRuntime runtime{"", *folder};
+        std::error_code error;
+        if (std::filesystem::is_regular_file(client_library(runtime), error)) return runtime;
+        return std::unexpected(
+            "the WebView2 runtime is not installed in the folder "
+            "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER "
+            "names (" +
+            narrow(folder->wstring()) + ")");
+    }
     for (const auto& where : registrations)
-        if (auto version = registered_version(where)) return WebViewRuntime{narrow(*version)};
+        if (auto runtime = registered(where)) return *runtime;
     return std::unexpected(
         "the WebView2 runtime is not installed (no version is registered for it on this "
         "system); install the WebView2 runtime and start the application again");

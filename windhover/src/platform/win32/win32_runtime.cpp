@@ -10,14 +10,14 @@ namespace windhover {
 
 std::expected<std::unique_ptr<Runtime>, std::string> Runtime::create(RuntimeEvents& events,
                                                                      std::string_view identifier,
-                                                                     const WebPolicy&) {
+                                                                     const WebPolicy& policy) {
     // Without the web-view runtime there is nothing to show the page in: say so before any
     // service starts or any window appears.
     auto webview = win32::find_webview_runtime();
     if (!webview) return std::unexpected(webview.error());
     win32::become_dpi_aware();
-    auto runtime =
-        std::make_unique<win32::Win32Runtime>(events, std::string(identifier), std::move(*webview));
+    auto runtime = std::make_unique<win32::Win32Runtime>(events, std::string(identifier), policy,
+                                                         std::move(*webview));
     if (auto started = runtime->start(); !started) return std::unexpected(started.error());
     return runtime;
 }
@@ -76,15 +76,18 @@ HICON icon_from_rgba(const Icon& icon) {
 
 }  // namespace
 
-Win32Runtime::Win32Runtime(RuntimeEvents& events, std::string identifier, WebViewRuntime webview)
+Win32Runtime::Win32Runtime(RuntimeEvents& events, std::string identifier, const WebPolicy& policy,
+                           WebViewRuntime webview)
     : events_(events),
       identifier_(std::move(identifier)),
+      policy_(policy),
       webview_(std::move(webview)),
       dialogs_([this](std::function<void()> task) { post(std::move(task)); },
                [this] { return windows_.empty() ? HWND{} : windows_.begin()->second; }) {}
 
 Win32Runtime::~Win32Runtime() {
     for (const auto& [label, window] : std::map(windows_)) DestroyWindow(window);
+    hosts_.clear();
     if (messages_) DestroyWindow(messages_);
 }
 
@@ -118,10 +121,12 @@ std::expected<void, std::string> Win32Runtime::create_window(const WindowConfig&
     // Hidden until the web view is in it, so a failure never flashes an empty window.
     WindowConfig hidden = config;
     hidden.visible = false;
-    auto window = create_main_window(hidden, default_icon_.get(),
-                                     {.destroyed = [this](HWND gone) { window_gone(gone); }});
+    auto window =
+        create_main_window(hidden, default_icon_.get(),
+                           {.destroyed = [this](HWND gone) { window_gone(gone); },
+                            .resized = [this](HWND resized) { window_resized(resized); }});
     if (!window) return std::unexpected(window.error());
-    if (auto attached = attach_web_view(*window, page); !attached) {
+    if (auto attached = attach_web_view(*window, config, page); !attached) {
         DestroyWindow(*window);
         return std::unexpected(attached.error());
     }
@@ -133,12 +138,26 @@ std::expected<void, std::string> Win32Runtime::create_window(const WindowConfig&
     return {};
 }
 
-std::expected<void, std::string> Win32Runtime::attach_web_view(HWND, const PageSetup&) {
-    // Driving the WebView2 runtime (its environment, the controller in the window, the
-    // start-up script, web messages and the app scheme's resource requests) is not part of
-    // this build: say so rather than show a window without its page.
-    return std::unexpected("the WebView2 runtime " + webview_.version +
-                           " is installed, but this build cannot host a web view in it yet");
+std::expected<void, std::string> Win32Runtime::attach_web_view(HWND window,
+                                                               const WindowConfig& config,
+                                                               const PageSetup& page) {
+    if (!environment_) {
+        auto data = directory(BaseDirectory::app_local_data);
+        if (!data) return std::unexpected("the web view has no data folder: " + data.error());
+        auto made = webview::WebEnvironment::create(webview_, *data / L"WebView2");
+        if (!made) return std::unexpected(made.error());
+        environment_ = std::move(*made);
+    }
+    auto host = webview::WebHost::create(environment_->get(), window,
+                                         {.label = std::string(config.label),
+                                          .url = app_url(config.url),
+                                          .page = &page,
+                                          .policy = &policy_,
+                                          .events = &events_,
+                                          .last_page = &last_page_});
+    if (!host) return std::unexpected(host.error());
+    hosts_.emplace(window, std::move(*host));
+    return {};
 }
 
 int Win32Runtime::run() {
@@ -178,7 +197,12 @@ HWND Win32Runtime::find(std::string_view label) const {
     return it == windows_.end() ? nullptr : it->second;
 }
 
+void Win32Runtime::window_resized(HWND window) {
+    if (const auto it = hosts_.find(window); it != hosts_.end()) it->second->fit();
+}
+
 void Win32Runtime::window_gone(HWND window) {
+    hosts_.erase(window);  // its page ends with it
     // The last window closed ends the loop with status 0, as the user expects of the app.
     if (std::erase_if(windows_, [window](const auto& entry) { return entry.second == window; }) &&
         windows_.empty())
@@ -236,15 +260,16 @@ bool Win32Runtime::act(std::string_view label, WindowAction action) {
     return false;
 }
 
-bool Win32Runtime::call_back(PageId, std::uint64_t, std::string) {
-    // Pages live only inside a web view, and this build hosts none (attach_web_view).
+bool Win32Runtime::call_back(PageId page, std::uint64_t callback, std::string payload) {
+    for (const auto& [window, host] : hosts_)
+        if (host->call_back(page, callback, payload)) return true;
     return false;
 }
 
 std::string Win32Runtime::app_url(std::string_view relative) const {
     // The web view serves the app's own content under a host of its own on plain http, as the
     // configuration's default (no https scheme) asks.
-    return "http://windhover.localhost/" + std::string(relative);
+    return std::string(webview::own_origin) + "/" + std::string(relative);
 }
 
 }  // namespace win32

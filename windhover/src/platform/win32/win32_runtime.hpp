@@ -1,16 +1,19 @@
 #pragma once
 // The Windows runtime: Win32 windows, the thread's message loop, task dialogs, and the web
-// view through the installed WebView2 runtime.
+// view through the installed WebView2 runtime (platform/win32/webview/).
 
 #include <windows.h>
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/win32/handles.hpp"
+#include "platform/win32/webview/environment.hpp"
+#include "platform/win32/webview/web_host.hpp"
 #include "platform/win32/webview_runtime.hpp"
 #include "platform/win32/win32_dialogs.hpp"
 #include "runtime.hpp"
@@ -19,7 +22,8 @@ namespace windhover::win32 {
 
 class Win32Runtime final : public Runtime {
   public:
-    Win32Runtime(RuntimeEvents& events, std::string identifier, WebViewRuntime webview);
+    Win32Runtime(RuntimeEvents& events, std::string identifier, const WebPolicy& policy,
+                 WebViewRuntime webview);
     ~Win32Runtime() override;
 
     // The message-only window that carries posted work onto the loop.
@@ -46,12 +50,19 @@ class Win32Runtime final : public Runtime {
   private:
     [[nodiscard]] HWND find(std::string_view label) const;
     [[nodiscard]] std::expected<void, std::string> attach_web_view(HWND window,
+                                                                   const WindowConfig& config,
                                                                    const PageSetup& page);
     void window_gone(HWND window);
+    void window_resized(HWND window);
 
     RuntimeEvents& events_;
     std::string identifier_;
+    const WebPolicy& policy_;
     WebViewRuntime webview_;
+    // Made with the first window: the browser process the app's web views share.
+    std::unique_ptr<webview::WebEnvironment> environment_;
+    std::map<HWND, std::unique_ptr<webview::WebHost>> hosts_;
+    PageId last_page_ = no_page;
     DWORD loop_thread_ = GetCurrentThreadId();
     HWND messages_ = nullptr;
     int status_ = 0;

@@ -1,0 +1,459 @@
+// A stand-in for the web-view runtime's client library, for tests only: it implements the
+// interfaces the shell declares (platform/win32/webview/interfaces.hpp) with no browser behind
+// them. Completions come later on the thread's message loop, as the runtime's do; the page's
+// side is played by the test through the driver.
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.hpp"
+#include "platform/win32/webview/com.hpp"
+#include "platform/win32/webview/interfaces.hpp"
+
+namespace {
+
+using namespace windhover::win32::webview;
+
+template <class Interface>
+class Object : public Interface {
+  public:
+    virtual ~Object() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || answers(iid)) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+  protected:
+    virtual bool answers(REFIID) { return false; }
+
+  private:
+    ULONG references_ = 1;
+};
+
+template <class T, class... Args>
+Com<T> make(Args&&... args) {
+    return Com<T>::adopt(new T(std::forward<Args>(args)...));
+}
+
+LPWSTR copy(const std::wstring& text) {
+    auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    wcscpy(out, text.c_str());
+    return out;
+}
+
+// Work for the thread's message loop, as the runtime's completions are.
+constexpr UINT run_later = WM_APP + 7;
+LRESULT CALLBACK later_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != run_later) return DefWindowProcW(window, message, wparam, lparam);
+    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+    (*task)();
+    return 0;
+}
+void later(std::function<void()> task) {
+    static HWND window = [] {
+        WNDCLASSW description{};
+        description.lpfnWndProc = later_procedure;
+        description.lpszClassName = L"TestWebViewLater";
+        RegisterClassW(&description);
+        return CreateWindowW(L"TestWebViewLater", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             nullptr, nullptr);
+    }();
+    PostMessageW(window, run_later, 0,
+                 reinterpret_cast<LPARAM>(new std::function<void()>(std::move(task))));
+}
+
+template <class Handlers, class... Args>
+void fire(const Handlers& handlers, Args... args) {
+    for (const auto& handler : Handlers(handlers)) handler->Invoke(args...);
+}
+
+template <class H>
+HRESULT add(std::vector<Com<H>>& to, H* handler, EventToken* token) {
+    to.push_back(Com<H>::share(handler));
+    token->value = static_cast<std::int64_t>(to.size());
+    return S_OK;
+}
+
+class NavigationArgs final : public Object<NavigationStartingArgs> {
+  public:
+    explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = copy(uri_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancel_ = cancel;
+        return S_OK;
+    }
+    std::wstring uri_;
+    BOOL cancel_ = FALSE;
+};
+
+class LoadingArgs final : public Object<ContentLoadingArgs> {};
+class FailureArgs final : public Object<ProcessFailedArgs> {};
+
+class MessageArgs final : public Object<WebMessageReceivedArgs> {
+  public:
+    MessageArgs(std::wstring source, std::wstring text)
+        : source_(std::move(source)), text_(std::move(text)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+        *source = copy(source_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
+        *text = copy(text_);
+        return S_OK;
+    }
+    std::wstring source_, text_;
+};
+
+class WindowArgs final : public Object<NewWindowRequestedArgs> {
+  public:
+    explicit WindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = copy(uri_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled;
+        return S_OK;
+    }
+    std::wstring uri_;
+    BOOL handled_ = FALSE;
+};
+
+class DownloadArgs final : public Object<DownloadStartingArgs> {
+  public:
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancel_ = cancel;
+        return S_OK;
+    }
+    BOOL cancel_ = FALSE;
+};
+
+class Request final : public Object<WebResourceRequest> {
+  public:
+    Request(std::wstring uri, std::wstring method)
+        : uri_(std::move(uri)), method_(std::move(method)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = copy(uri_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
+        *method = copy(method_);
+        return S_OK;
+    }
+    std::wstring uri_, method_;
+};
+
+class ResponseObject final : public Object<WebResourceResponse> {
+  public:
+    test_webview::Response response;
+};
+
+class ResourceArgs final : public Object<WebResourceRequestedArgs> {
+  public:
+    explicit ResourceArgs(Com<Request> request) : request_(std::move(request)) {}
+    HRESULT STDMETHODCALLTYPE get_Request(WebResourceRequest** request) override {
+        *request = request_.get();
+        request_->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Response(WebResourceResponse* response) override {
+        response_ = Com<WebResourceResponse>::share(response);
+        return S_OK;
+    }
+    Com<Request> request_;
+    Com<WebResourceResponse> response_;
+};
+
+class View final : public Object<WebView4> {
+  public:
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+        *source = copy(source_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        navigated_ = uri;
+        const std::wstring address = uri;
+        later([this, keep = Com<View>::share(this), address] { navigate(address, false); });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(NavigationStarting* handler,
+                                                     EventToken* token) override {
+        return add(navigation_, handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(NavigationStarting* handler,
+                                                          EventToken* token) override {
+        return add(frame_navigation_, handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ContentLoading* handler,
+                                                 EventToken* token) override {
+        return add(loading_, handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ProcessFailed* handler,
+                                                EventToken* token) override {
+        return add(failed_, handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
+                                                                  ScriptAdded* done) override {
+        scripts_.emplace_back(script);
+        later([done = Com<ScriptAdded>::share(done)] { done->Invoke(S_OK, L"1"); });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
+        posted_.emplace_back(text);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(WebMessageReceived* handler,
+                                                     EventToken* token) override {
+        return add(messages_, handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(NewWindowRequested* handler,
+                                                     EventToken* token) override {
+        return add(new_windows_, handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(WebResourceRequested* handler,
+                                                       EventToken* token) override {
+        return add(resources_, handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR filter, int) override {
+        filters_.emplace_back(filter);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(DownloadStarting* handler,
+                                                   EventToken* token) override {
+        return add(downloads_, handler, token);
+    }
+
+    bool navigate(const std::wstring& address, bool subframe) {
+        auto args = make<NavigationArgs>(address);
+        fire(subframe ? frame_navigation_ : navigation_, this, args.get());
+        if (args->cancel_) return false;
+        if (!subframe) {
+            source_ = address;
+            auto loading = make<LoadingArgs>();
+            fire(loading_, this, loading.get());
+            if (std::exchange(first_load_, false) && on_first_load) on_first_load();
+        }
+        return true;
+    }
+
+    bool first_load_ = true;
+    std::function<void()> on_first_load;
+
+    std::wstring source_, navigated_;
+    std::vector<std::wstring> scripts_, posted_, filters_;
+    std::vector<Com<NavigationStarting>> navigation_, frame_navigation_;
+    std::vector<Com<ContentLoading>> loading_;
+    std::vector<Com<ProcessFailed>> failed_;
+    std::vector<Com<WebMessageReceived>> messages_;
+    std::vector<Com<NewWindowRequested>> new_windows_;
+    std::vector<Com<WebResourceRequested>> resources_;
+    std::vector<Com<DownloadStarting>> downloads_;
+
+  protected:
+    bool answers(REFIID iid) override { return iid == WebView::iid || iid == WebView4::iid; }
+};
+
+class ControllerObject final : public Object<Controller> {
+  public:
+    explicit ControllerObject(HWND parent) : parent_(parent), view_(make<View>()) {}
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+        visible_ = visible;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        bounds_ = bounds;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        closed_ = true;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(WebView** view) override {
+        *view = view_.get();
+        view_->AddRef();
+        return S_OK;
+    }
+    HWND parent_;
+    Com<View> view_;
+    RECT bounds_{};
+    BOOL visible_ = FALSE;
+    bool closed_ = false;
+};
+
+class EnvironmentObject final : public Object<Environment> {
+  public:
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent,
+                                                           ControllerCreated* done) override;
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status,
+                                                        LPCWSTR reason, LPCWSTR headers,
+                                                        WebResourceResponse** out) override {
+        auto response = make<ResponseObject>();
+        response->response.status = status;
+        response->response.reason = reason;
+        response->response.headers = headers;
+        char buffer[4096];
+        ULONG read = 0;
+        while (content && SUCCEEDED(content->Read(buffer, sizeof buffer, &read)) && read > 0)
+            response->response.body.append(buffer, read);
+        *out = response.get();
+        response->AddRef();
+        return S_OK;
+    }
+
+  protected:
+    bool answers(REFIID iid) override { return iid == Environment::iid; }
+};
+
+struct Session final : test_webview::Driver {
+    std::wstring data_folder;
+    Com<ControllerObject> controller;
+
+    View* view() { return controller ? controller->view_.get() : nullptr; }
+    bool ready() override { return view() != nullptr; }
+    std::wstring user_data() override { return data_folder; }
+    std::vector<std::wstring> scripts() override { return view()->scripts_; }
+    std::vector<std::wstring> filters() override { return view()->filters_; }
+    HWND parent() override { return controller->parent_; }
+    RECT bounds() override { return controller->bounds_; }
+    bool visible() override { return controller->visible_; }
+    bool closed() override { return controller->closed_; }
+    bool navigate(const std::wstring& address, bool subframe) override {
+        return view()->navigate(address, subframe);
+    }
+    void post(const std::wstring& source, const std::wstring& text) override {
+        auto args = make<MessageArgs>(source, text);
+        fire(view()->messages_, static_cast<WebView*>(view()), args.get());
+    }
+    std::vector<std::wstring> take_posted() override { return std::move(view()->posted_); }
+    bool request(const std::wstring& address, const std::wstring& method,
+                 test_webview::Response& response) override {
+        auto args = make<ResourceArgs>(make<Request>(address, method));
+        fire(view()->resources_, static_cast<WebView*>(view()), args.get());
+        if (!args->response_) return false;
+        response = static_cast<ResponseObject*>(args->response_.get())->response;
+        return true;
+    }
+    bool download(const std::wstring&) override {
+        auto args = make<DownloadArgs>();
+        fire(view()->downloads_, static_cast<WebView*>(view()), args.get());
+        return args->cancel_;
+    }
+    void change_address(const std::wstring& address) override { view()->source_ = address; }
+    void fail() override {
+        auto args = make<FailureArgs>();
+        fire(view()->failed_, static_cast<WebView*>(view()), args.get());
+    }
+    bool new_window(const std::wstring& address) override {
+        auto args = make<WindowArgs>(address);
+        fire(view()->new_windows_, static_cast<WebView*>(view()), args.get());
+        return args->handled_;
+    }
+};
+
+Session session;
+
+// For the real executable, which no test can drive from inside: when TEST_WEBVIEW_LOG names a
+// file, the stand-in plays one page session by itself once the first load has committed, writes
+// what the shell did as lines "name: value" there, and closes the window.
+class Autopilot {
+  public:
+    static void start_if_asked(HWND window) {
+        wchar_t log[MAX_PATH];
+        if (!GetEnvironmentVariableW(L"TEST_WEBVIEW_LOG", log, MAX_PATH)) return;
+        later([window, path = std::wstring(log)] { Autopilot(window, path).run(); });
+    }
+
+  private:
+    Autopilot(HWND window, const std::wstring& path) : window_(window) {
+        log_ = _wfopen(path.c_str(), L"w");
+    }
+    // One line each: line breaks in a value become spaces.
+    void write(const char* name, std::wstring value) {
+        for (auto& c : value)
+            if (c == L'\n' || c == L'\r') c = L' ';
+        if (log_) fprintf(log_, "%s: %ls\n", name, value.c_str());
+    }
+    void run() {
+        auto& view = *session.view();
+        const std::wstring page = view.source_;
+        write("source", page);
+        for (const auto& script : view.scripts_) write("script", script);
+        test_webview::Response response;
+        if (session.request(page, L"GET", response)) {
+            write("status", std::to_wstring(response.status));
+            write("headers", response.headers.substr(0, response.headers.find(L"\r\n")));
+        }
+        const std::wstring key(64, L'b');
+        session.post(page, L"{\"kind\":\"page\",\"key\":\"" + key + L"\"}");
+        const std::wstring call = L"\",\"cmd\":\"plugin:app|name\",\"args\":\"{}\",\"body\":null}";
+        session.post(page, L"{\"kind\":\"call\",\"id\":1,\"key\":\"" + key + call);
+        session.post(page,
+                     L"{\"kind\":\"call\",\"id\":2,\"key\":\"" + std::wstring(64, L'c') + call);
+        // Answers may come later on the loop.
+        std::vector<std::wstring> answers;
+        for (int round = 0; round < 500 && answers.size() < 2; ++round) {
+            for (auto& message : session.take_posted()) answers.push_back(std::move(message));
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            Sleep(10);
+        }
+        for (const auto& answer : answers) write("answer", answer);
+        write("blocked", session.navigate(L"file:///C:/windows/win.ini", false) ? L"no" : L"yes");
+        write("download-cancelled",
+              session.download(L"https://example.com/a.zip") ? L"yes" : L"no");
+        if (log_) fclose(log_);
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+    }
+
+    HWND window_;
+    FILE* log_ = nullptr;
+};
+
+HRESULT EnvironmentObject::CreateCoreWebView2Controller(HWND parent, ControllerCreated* done) {
+    if (!IsWindow(parent)) return E_INVALIDARG;
+    later([parent, done = Com<ControllerCreated>::share(done)] {
+        session.controller = make<ControllerObject>(parent);
+        session.view()->on_first_load = [parent] { Autopilot::start_if_asked(parent); };
+        done->Invoke(S_OK, session.controller.get());
+    });
+    return S_OK;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool, int, LPCWSTR user_data, IUnknown*,
+                                                EnvironmentCreated* done) {
+    session.data_folder = user_data ? user_data : L"";
+    later([done = Com<EnvironmentCreated>::share(done)] {
+        auto environment = make<EnvironmentObject>();
+        done->Invoke(S_OK, environment.get());
+    });
+    return S_OK;
+}
+
+extern "C" __declspec(dllexport) test_webview::Driver* test_webview_driver() {
+    return &session;
+}

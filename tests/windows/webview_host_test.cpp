@@ -1,0 +1,318 @@
+// The real Windows runtime hosting its web view in the stand-in runtime (test_webview/), under
+// wine on the test display: the runtime is found through the folder variable, its environment
+// and web view are made in the main window, and the page's part is played through the stand-in's
+// driver: the start-up script, the bridge's messages both ways, the app's own content, and the
+// navigation and download policy.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/win32/system/wide_text.hpp"
+#include "runtime.hpp"
+#include "test_webview/driver.hpp"
+
+namespace {
+
+using windhover::Bytes;
+using windhover::PageId;
+using windhover::bridge::Answer;
+using windhover::win32::narrow;
+
+struct Events final : windhover::RuntimeEvents {
+    std::vector<std::pair<PageId, std::string>> started;
+    std::vector<PageId> ended;
+    std::vector<windhover::bridge::Incoming> calls;
+    std::vector<windhover::bridge::Reply> replies;
+
+    void on_call(windhover::bridge::Incoming call, windhover::bridge::Reply reply) override {
+        calls.push_back(std::move(call));
+        replies.push_back(std::move(reply));
+    }
+    void on_page_start(PageId page, std::string key) override {
+        started.emplace_back(page, std::move(key));
+    }
+    void on_page_end(PageId page) override { ended.push_back(page); }
+    std::optional<Bytes> asset(std::string_view path) override {
+        if (path == "/index.html") return Bytes{'<', 'p', '>', 'h', 'i'};
+        if (path == "/app.js") return Bytes{'1', ';'};
+        return std::nullopt;
+    }
+};
+
+constexpr std::string_view navigable[] = {"https://docs.example/"};
+constexpr windhover::Header headers[] = {{"Content-Security-Policy", "default-src 'self'"}};
+const windhover::WebPolicy policy{.media_types = windhover::web_policy().media_types,
+                                  .unknown_media_type = "application/octet-stream",
+                                  .headers = headers,
+                                  .navigable = navigable,
+                                  .new_windows = false,
+                                  .downloads = false};
+
+const std::wstring app = L"http://windhover.localhost/index.html";
+
+// Runs what is waiting on the thread's message loop: the stand-in's completions among it.
+void settle() {
+    MSG message;
+    for (int round = 0; round < 3; ++round) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(5);
+    }
+}
+
+nlohmann::json json_of(const std::wstring& text) {
+    return nlohmann::json::parse(narrow(text));
+}
+
+class WebViewHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", TEST_WEBVIEW_FOLDER);
+        auto made = windhover::Runtime::create(events, "com.windhover.webview-test", policy);
+        ASSERT_TRUE(made.has_value()) << made.error();
+        runtime = std::move(*made);
+        windhover::WindowConfig config;
+        config.visible = false;
+        auto window = runtime->create_window(config, {.startup_script = "window.serviceMark = 7;"});
+        ASSERT_TRUE(window.has_value()) << window.error();
+        const auto get =
+            reinterpret_cast<test_webview::GetDriver>(reinterpret_cast<void*>(GetProcAddress(
+                GetModuleHandleW(L"EmbeddedBrowserWebView.dll"), "test_webview_driver")));
+        ASSERT_NE(get, nullptr);
+        driver = get();
+        settle();  // the first navigation
+        ASSERT_TRUE(driver->ready());
+    }
+    void TearDown() override { runtime.reset(); }
+
+    // The page's side of the transport announcing its load's key.
+    std::string announce(const std::wstring& source = app) {
+        const std::string key(64, 'a');
+        driver->post(source, windhover::win32::widen(R"({"kind":"page","key":")" + key + "\"}"));
+        return key;
+    }
+
+    Events events;
+    std::unique_ptr<windhover::Runtime> runtime;
+    test_webview::Driver* driver = nullptr;
+};
+
+TEST_F(WebViewHost, ShowsTheAppsPageWithItsScriptInTheWindow) {
+    // The first address went through the policy and committed; nothing starts before the key.
+    EXPECT_EQ(events.started.size(), 0u);
+    EXPECT_EQ(driver->filters(), std::vector<std::wstring>{L"http://windhover.localhost/*"});
+    const auto scripts = driver->scripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    const std::string script = narrow(scripts[0]);
+    EXPECT_NE(script.find("__WINDHOVER_INTERNALS__"), std::string::npos);
+    // The services' script runs after the bridge, in the app's own top frame only.
+    const auto guard = script.find(
+        "if (window === window.top && location.origin === "
+        "\"http://windhover.localhost\")");
+    ASSERT_NE(guard, std::string::npos);
+    EXPECT_GT(script.find("window.serviceMark = 7;"), guard);
+    EXPECT_GT(guard, script.find("__WINDHOVER_INTERNALS__"));
+
+    // The data folder lies below the app's local data.
+    const auto local = runtime->directory(windhover::BaseDirectory::app_local_data);
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(std::filesystem::path(driver->user_data()), *local / L"WebView2");
+    EXPECT_TRUE(std::filesystem::is_directory(driver->user_data()));
+
+    // The web view fills the window's client area and follows it.
+    EXPECT_TRUE(driver->visible());
+    const auto state = runtime->window_state("main");
+    ASSERT_TRUE(state.has_value());
+    RECT bounds = driver->bounds();
+    EXPECT_EQ(bounds.right - bounds.left, static_cast<LONG>(state->inner_size.width));
+    EXPECT_EQ(bounds.bottom - bounds.top, static_cast<LONG>(state->inner_size.height));
+    SetWindowPos(driver->parent(), nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{};
+    GetClientRect(driver->parent(), &client);
+    bounds = driver->bounds();
+    EXPECT_EQ(bounds.right, client.right);
+    EXPECT_EQ(bounds.bottom, client.bottom);
+    EXPECT_GT(client.right, static_cast<LONG>(state->inner_size.width));
+
+    EXPECT_FALSE(driver->closed());
+    runtime->act("main", windhover::WindowAction::close);
+    settle();
+    EXPECT_TRUE(driver->closed());
+}
+
+TEST_F(WebViewHost, CarriesCallsAnswersAndCallBacks) {
+    const auto key = announce();
+    ASSERT_EQ(events.started.size(), 1u);
+    const PageId page = events.started[0].first;
+    EXPECT_EQ(events.started[0].second, key);
+    announce();  // a second key for the same load is refused
+    EXPECT_EQ(events.started.size(), 1u);
+
+    // Bytes come as base64 ("AAEC/w==": 0, 1, 2, 255); the caller is what the shell saw.
+    driver->post(
+        app,
+        LR"({"kind":"call","key":")" + windhover::win32::widen(key) +
+            LR"(","id":5,"cmd":"plugin:fs|write","args":"{\"path\":\"x\"}","body":"AAEC/w=="})");
+    ASSERT_EQ(events.calls.size(), 1u);
+    const auto& call = events.calls[0];
+    EXPECT_EQ(call.caller.window, "main");
+    EXPECT_EQ(call.caller.webview, "main");
+    EXPECT_EQ(call.caller.origin, windhover::Origin::local);
+    EXPECT_EQ(call.caller.url, narrow(app));
+    EXPECT_EQ(call.caller.page, page);
+    EXPECT_EQ(call.key, key);
+    EXPECT_EQ(call.command, "plugin:fs|write");
+    EXPECT_EQ(call.args, R"({"path":"x"})");
+    EXPECT_EQ(call.body, (Bytes{0, 1, 2, 255}));
+
+    events.replies[0](Answer{.kind = Answer::Kind::value, .text = R"({"ok":true})", .bytes = {}});
+    events.replies[0](Answer{.kind = Answer::Kind::bytes, .text = {}, .bytes = {0xfb, 0xff}});
+    events.replies[0](Answer{.kind = Answer::Kind::error, .text = "no \"such\" file", .bytes = {}});
+    auto posted = driver->take_posted();
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(json_of(posted[0]),
+              nlohmann::json::parse(R"({"kind":"value","id":5,"value":{"ok":true}})"));
+    EXPECT_EQ(json_of(posted[1]),
+              nlohmann::json::parse(R"({"kind":"bytes","id":5,"base64":"+/8="})"));
+    EXPECT_EQ(json_of(posted[2]),
+              nlohmann::json::parse(R"({"kind":"error","id":5,"message":"no \"such\" file"})"));
+
+    EXPECT_TRUE(runtime->call_back(page, 3, R"([1,"a"])"));
+    EXPECT_FALSE(runtime->call_back(page + 1, 3, "null"));
+    posted = driver->take_posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(json_of(posted[0]),
+              nlohmann::json::parse(R"({"kind":"callback","id":3,"payload":[1,"a"]})"));
+
+    // The page moving within its document (a fragment, the history API) is still the page; a
+    // message from the address it left is not.
+    driver->change_address(L"http://windhover.localhost/index.html#settings");
+    const std::wstring call_text =
+        LR"({"kind":"call","key":"k","id":7,"cmd":"c","args":"{}","body":null})";
+    driver->post(app, call_text);
+    EXPECT_EQ(events.calls.size(), 1u);
+    driver->post(L"http://windhover.localhost/index.html#settings", call_text);
+    ASSERT_EQ(events.calls.size(), 2u);
+    EXPECT_EQ(events.calls[1].caller.page, page);
+    EXPECT_EQ(events.calls[1].caller.url, "http://windhover.localhost/index.html#settings");
+    driver->change_address(app);
+    events.calls.pop_back();
+    events.replies.pop_back();
+
+    // A malformed call is answered with why; one without an id cannot be answered at all.
+    driver->post(app,
+                 LR"({"kind":"call","key":"k","id":6,"cmd":"c","args":"{}","body":"not base64"})");
+    driver->post(app, LR"({"kind":"call","key":"k","cmd":"c"})");
+    driver->post(app, L"not json");
+    posted = driver->take_posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(json_of(posted[0])["id"], 6);
+    EXPECT_EQ(json_of(posted[0])["kind"], "error");
+    EXPECT_EQ(events.calls.size(), 1u);
+
+    // A new load ends the page: an answer still owed to it goes nowhere, call-backs neither.
+    ASSERT_TRUE(driver->navigate(app, false));
+    EXPECT_EQ(events.ended, std::vector<PageId>{page});
+    events.replies[0](Answer{.kind = Answer::Kind::value, .text = "1", .bytes = {}});
+    EXPECT_FALSE(runtime->call_back(page, 3, "null"));
+    EXPECT_TRUE(driver->take_posted().empty());
+    announce();
+    ASSERT_EQ(events.started.size(), 2u);
+    const PageId next = events.started[1].first;
+    EXPECT_GT(next, page);
+
+    // A renderer that dies takes its page with it.
+    driver->fail();
+    EXPECT_EQ(events.ended, (std::vector<PageId>{page, next}));
+    EXPECT_FALSE(runtime->call_back(next, 3, "null"));
+}
+
+TEST_F(WebViewHost, RefusesMessagesFromAnyOtherDocument) {
+    // Only the document the top frame committed speaks for the page: a message naming another
+    // address (a subframe's, a stale document's, another origin's) is dropped unanswered.
+    for (const auto* source :
+         {L"http://evil.example/index.html", L"http://windhover.localhost/other.html",
+          L"http://windhover.localhost.evil.example/index.html"}) {
+        SCOPED_TRACE(narrow(source));
+        announce(source);
+        driver->post(source,
+                     LR"({"kind":"call","key":"k","id":1,"cmd":"c","args":"{}","body":null})");
+        EXPECT_TRUE(events.started.empty());
+        EXPECT_TRUE(events.calls.empty());
+        EXPECT_TRUE(driver->take_posted().empty());
+    }
+
+    // A page the policy lets the web view show gets no key; its calls name it as remote.
+    ASSERT_TRUE(driver->navigate(L"https://docs.example/guide", false));
+    announce(L"https://docs.example/guide");
+    EXPECT_TRUE(events.started.empty());
+    driver->post(L"https://docs.example/guide",
+                 LR"({"kind":"call","key":"k","id":1,"cmd":"c","args":"{}","body":null})");
+    ASSERT_EQ(events.calls.size(), 1u);
+    EXPECT_EQ(events.calls[0].caller.origin, windhover::Origin::remote);
+    EXPECT_EQ(events.calls[0].caller.page, windhover::no_page);
+}
+
+TEST_F(WebViewHost, AppliesTheNavigationAndDownloadPolicy) {
+    struct Case {
+        const wchar_t* address;
+        bool subframe;
+        bool allowed;
+    };
+    for (const auto& [address, subframe, allowed] : {
+             Case{L"http://windhover.localhost/settings.html", false, true},
+             Case{L"https://docs.example/guide", true, true},
+             Case{L"https://docs.example.evil/guide", false, false},
+             Case{L"file:///C:/windows/win.ini", false, false},
+             Case{L"http://evil.example/", true, false},
+         }) {
+        SCOPED_TRACE(narrow(address));
+        EXPECT_EQ(driver->navigate(address, subframe), allowed);
+    }
+    // No window of its own, even for an address it could show.
+    EXPECT_TRUE(driver->new_window(L"https://docs.example/guide"));
+    // Every download is cancelled, and the page's console says why.
+    EXPECT_TRUE(driver->download(L"http://windhover.localhost/report.pdf"));
+    const auto posted = driver->take_posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(json_of(posted[0])["kind"], "console");
+}
+
+TEST_F(WebViewHost, ServesTheAppsOwnContentFromItsAssets) {
+    test_webview::Response response;
+    ASSERT_TRUE(driver->request(L"http://windhover.localhost/index.html", L"GET", response));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.headers,
+              L"Content-Type: text/html\r\nContent-Security-Policy: default-src 'self'");
+    EXPECT_EQ(response.body, "<p>hi");
+
+    ASSERT_TRUE(driver->request(L"http://windhover.localhost/app.js?v=2#top", L"GET", response));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.headers.starts_with(L"Content-Type: text/javascript\r\n"));
+    EXPECT_EQ(response.body, "1;");
+
+    for (const auto& [address, method] :
+         {std::pair{L"http://windhover.localhost/missing.css", L"GET"},
+          std::pair{L"http://windhover.localhost/index.html", L"POST"}}) {
+        ASSERT_TRUE(driver->request(address, method, response));
+        EXPECT_EQ(response.status, 404);
+        EXPECT_EQ(response.headers, L"Content-Type: text/plain");
+    }
+    // Anything else is the network's.
+    EXPECT_FALSE(driver->request(L"https://docs.example/index.html", L"GET", response));
+}
+
+TEST(WebViewRuntime, AFolderWithoutTheRuntimeIsNoRuntime) {
+    Events events;
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"C:\\no-such-runtime");
+    auto made = windhover::Runtime::create(events, "com.windhover.webview-test", policy);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_NE(made.error().find("runtime is not installed"), std::string::npos) << made.error();
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "platform/win32/webview/environment.hpp"
+
+#include <objbase.h>
+
+#include "platform/win32/system/wide_text.hpp"
+
+namespace windhover::win32::webview {
+
+bool pump_until(const std::function<bool()>& done, DWORD timeout_ms) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    MSG message;
+    while (!done()) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return false;
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+        while (!done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return false;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+std::expected<std::unique_ptr<WebEnvironment>, std::string> WebEnvironment::create(
+    const WebViewRuntime& runtime, const std::filesystem::path& user_data) {
+    std::unique_ptr<WebEnvironment> made(new WebEnvironment());
+    // The runtime's objects live in the UI thread's single-threaded apartment.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (FAILED(com) && com != RPC_E_CHANGED_MODE)
+        return std::unexpected("cannot start COM for the web view: " + error_text(com));
+    made->com_started_ = SUCCEEDED(com);
+
+    std::error_code error;
+    std::filesystem::create_directories(user_data, error);
+    if (error)
+        return std::unexpected("cannot make the web view's data folder " +
+                               narrow(user_data.wstring()) + ": " + error.message());
+
+    const auto library = client_library(runtime).make_preferred();
+    made->library_.reset(LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!made->library_)
+        return std::unexpected("cannot load the WebView2 runtime's " + narrow(library.wstring()) +
+                               ": " + error_text(GetLastError()));
+    const auto factory = reinterpret_cast<CreateEnvironment>(
+        reinterpret_cast<void*>(GetProcAddress(made->library_.get(), environment_factory)));
+    if (!factory)
+        return std::unexpected("the WebView2 runtime's " + narrow(library.wstring()) +
+                               " does not make web-view environments");
+
+    // The completion may still come after a timeout: it owns what it writes to.
+    struct Outcome {
+        bool done = false;
+        HRESULT result = E_PENDING;
+        Com<Environment> environment;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto completed =
+        handler<HRESULT, Environment*>([outcome](HRESULT result, Environment* environment) {
+            outcome->result = result;
+            if (SUCCEEDED(result)) outcome->environment = Com<Environment>::share(environment);
+            outcome->done = true;
+            return S_OK;
+        });
+    // Ask the runtime to join a browser process already serving this data folder; 0: the
+    // installed (evergreen) runtime's kind.
+    const HRESULT started = factory(true, 0, user_data.c_str(), nullptr, completed.get());
+    if (FAILED(started))
+        return std::unexpected("the WebView2 runtime cannot start: " + error_text(started));
+    if (!pump_until([&] { return outcome->done; }, start_timeout_ms))
+        return std::unexpected(std::string("the WebView2 runtime did not start in time"));
+    if (FAILED(outcome->result) || !outcome->environment)
+        return std::unexpected("the WebView2 runtime cannot start: " + error_text(outcome->result));
+    made->environment_ = std::move(outcome->environment);
+    return made;
+}
+
+WebEnvironment::~WebEnvironment() {
+    environment_ = Com<Environment>();
+    library_.reset();
+    if (com_started_) CoUninitialize();
+}
+
+}  // namespace windhover::win32::webview
