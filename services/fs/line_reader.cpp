@@ -1,16 +1,14 @@
 #include "line_reader.hpp"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <system_error>
 
+#include "file_access.hpp"
 #include "utf8.hpp"
 
 namespace windhover::fs {
 
-LineReader::LineReader(Fd file, std::string shown_path, std::size_t max_line)
+LineReader::LineReader(File file, std::string shown_path, std::size_t max_line)
     : file_(std::move(file)), shown_path_(std::move(shown_path)), max_line_(max_line) {}
 
 std::expected<void, std::string> LineReader::fill() {
@@ -19,20 +17,15 @@ std::expected<void, std::string> LineReader::fill() {
     scanned_ -= start_;
     start_ = 0;
     std::array<char, 64 * 1024> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(file_.get(), chunk.data(), chunk.size());
-        if (got > 0) {
-            buffer_.append(chunk.data(), static_cast<std::size_t>(got));
-            return {};
-        }
-        if (got == 0) {
-            end_of_file_ = true;
-            return {};
-        }
-        if (errno != EINTR)
-            return std::unexpected("failed to read " + shown_path_ + ": " +
-                                   std::generic_category().message(errno));
-    }
+    const auto got = read_some(file_, chunk.data(), chunk.size());
+    if (!got)
+        return std::unexpected("failed to read " + shown_path_ + ": " +
+                               std::generic_category().message(got.error()));
+    if (*got == 0)
+        end_of_file_ = true;
+    else
+        buffer_.append(chunk.data(), *got);
+    return {};
 }
 
 std::expected<std::optional<std::string>, std::string> LineReader::next() {

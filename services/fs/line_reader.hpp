@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "fd.hpp"
+#include "file.hpp"
 
 namespace windhover::fs {
 
@@ -16,7 +16,7 @@ class LineReader {
   public:
     // `shown_path` is the path as page script gave it, for error texts. A line longer than
     // `max_line` bytes is an error rather than a buffer that grows with the file.
-    LineReader(Fd file, std::string shown_path, std::size_t max_line);
+    LineReader(File file, std::string shown_path, std::size_t max_line);
 
     // The next line without its "\n" or "\r\n", or nothing once the file is used up. A line
     // that is not UTF-8 is an error. Calls for the same reader may come from several worker
@@ -27,7 +27,7 @@ class LineReader {
     [[nodiscard]] std::expected<void, std::string> fill();
 
     std::mutex mutex_;
-    Fd file_;
+    File file_;
     std::string shown_path_;
     std::size_t max_line_;
     std::string buffer_;

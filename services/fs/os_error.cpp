@@ -10,9 +10,11 @@ namespace windhover::fs {
 namespace {
 
 // The kernel's own words for these describe its mechanics, not what page script ran into.
-constexpr std::array<std::pair<int, std::string_view>, 2> reasons{{
+constexpr std::array<std::pair<int, std::string_view>, 4> reasons{{
     {ELOOP, "symbolic links are not followed"},
     {EXDEV, "the path leaves its directory"},
+    {name_not_allowed, "the name is not one a folder may hold"},
+    {name_is_alias, "a short name is not followed; use the entry's own name"},
 }};
 
 std::string reason(int error) {

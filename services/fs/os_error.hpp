@@ -6,6 +6,13 @@
 
 namespace windhover::fs {
 
+// Refusals that have no errno value of their own, carried where errno values go.
+// A name Windows does not allow in a folder (":" would name a stream of the file instead).
+inline constexpr int name_not_allowed = -1001;
+// A name that is another spelling of an entry's own name (a Windows short name), which the
+// scope could not tell apart from a different entry.
+inline constexpr int name_is_alias = -1002;
+
 // "failed to <action> <path>: <reason>", e.g. "failed to read $APPDATA/a: No such file or
 // directory". `path` is the path as page script gave it.
 [[nodiscard]] std::string os_failure(std::string_view action, std::string_view path, int error);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "path_spelling.hpp"
+
 namespace windhover::fs {
 namespace {
 
@@ -38,17 +40,23 @@ std::expected<std::string, std::string> resolve_directory(BaseDirectory which,
                                                           const DirectoryLookup& lookup) {
     auto directory = lookup(which);
     if (!directory) return std::unexpected(std::move(directory.error()));
-    const std::string text = directory->string();
+    const auto spelt = scope_spelling(*directory);
     // A relative answer would make the scope depend on the working directory.
-    if (!text.starts_with('/')) return std::unexpected("not an absolute directory: " + text);
-    return normalise_absolute(text);
+    if (!spelt) {
+        const std::u8string text = directory->u8string();
+        return std::unexpected("not an absolute directory: " +
+                               std::string(text.begin(), text.end()));
+    }
+    return normalise_absolute(*spelt);
 }
 
-std::expected<std::string, PathError> absolute_path(std::string_view given,
+std::expected<std::string, PathError> absolute_path(std::string_view as_given,
                                                     const DirectoryLookup& lookup) {
-    if (given.size() > max_path_length) return std::unexpected(refused("path too long"));
-    if (given.find('\0') != std::string_view::npos)
+    if (as_given.size() > max_path_length) return std::unexpected(refused("path too long"));
+    if (as_given.find('\0') != std::string_view::npos)
         return std::unexpected(refused("path contains a NUL byte"));
+    const std::string forward = with_forward_separators(as_given, system_path_style);
+    const std::string_view given = forward;
 
     std::string combined;
     if (given.starts_with('$')) {
@@ -64,8 +72,8 @@ std::expected<std::string, PathError> absolute_path(std::string_view given,
                           "failed to resolve " + std::string(variable) + ": " + directory.error()});
         combined = std::move(*directory);
         combined += given.substr(slash);
-    } else if (given.starts_with('/')) {
-        combined = given;
+    } else if (auto absolute = absolute_spelling(given, system_path_style)) {
+        combined = std::move(*absolute);
     } else {
         return std::unexpected(refused("relative path without a base directory"));
     }

@@ -2,6 +2,8 @@
 
 #include <windhover/glob.hpp>
 
+#include "path_spelling.hpp"
+
 namespace windhover::fs {
 namespace {
 
@@ -13,6 +15,16 @@ struct Outcome {
 };
 
 constexpr std::string_view glob_characters = "*?[]{}\\";
+
+// Where the system finds a name in any mix of case, the scope must too, or a deny entry would
+// be passed by writing its folder in other letters. The scope's names are ASCII.
+std::string folded(std::string_view text) {
+    std::string out(text);
+    if (case_insensitive(system_path_style))
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 // The leading directories of an absolute pattern that hold no wildcard: the deepest directory
 // every match lies below.
@@ -44,10 +56,11 @@ Outcome match_below_variable(std::string_view pattern, std::string_view path,
     auto directory = resolve_directory(*which, lookup);
     if (!directory) return {Verdict::unreadable, {}};
     const std::string_view rest = slash < pattern.size() ? pattern.substr(slash + 1) : "";
-    if (rest.empty()) return {path == *directory ? Verdict::yes : Verdict::no, *directory};
-    if (!is_below(path, *directory)) return {Verdict::no, {}};
+    const std::string folded_directory = folded(*directory);
+    if (rest.empty()) return {path == folded_directory ? Verdict::yes : Verdict::no, *directory};
+    if (!is_below(path, folded_directory)) return {Verdict::no, {}};
     const std::size_t skip = *directory == "/" ? 1 : directory->size() + 1;
-    return {glob_matches(rest, path.substr(skip)), std::move(*directory)};
+    return {glob_matches(folded(rest), path.substr(skip)), std::move(*directory)};
 }
 
 Outcome match_entry(const nlohmann::json& entry, std::string_view path,
@@ -57,7 +70,8 @@ Outcome match_entry(const nlohmann::json& entry, std::string_view path,
     if (it == entry.end() || !it->is_string()) return {Verdict::unreadable, {}};
     const std::string& pattern = it->get_ref<const std::string&>();
     if (pattern.starts_with('$')) return match_below_variable(pattern, path, lookup);
-    if (pattern.starts_with('/')) return {glob_matches(pattern, path), literal_prefix(pattern)};
+    if (pattern.starts_with('/'))
+        return {glob_matches(folded(pattern), path), literal_prefix(pattern)};
     return {Verdict::unreadable, {}};
 }
 
@@ -68,8 +82,9 @@ std::string relative_to(std::string_view path, std::string_view base) {
 
 }  // namespace
 
-ScopeDecision decide_scope(std::string_view path, std::span<const Scope* const> scopes,
+ScopeDecision decide_scope(std::string_view given_path, std::span<const Scope* const> scopes,
                            const DirectoryLookup& lookup) {
+    const std::string path = folded(given_path);
     for (const Scope* scope : scopes)
         for (std::size_t i = 0; i < scope->deny.size(); ++i)
             if (match_entry(scope->deny[i], path, lookup).verdict != Verdict::no)
@@ -79,10 +94,10 @@ ScopeDecision decide_scope(std::string_view path, std::span<const Scope* const> 
         for (std::size_t i = 0; i < scope->allow.size(); ++i) {
             const auto outcome = match_entry(scope->allow[i], path, lookup);
             // The base must hold the path, or the open could not start from it.
-            if (outcome.verdict == Verdict::yes &&
-                (path == outcome.base || is_below(path, outcome.base)))
+            const std::string base = folded(outcome.base);
+            if (outcome.verdict == Verdict::yes && (path == base || is_below(path, base)))
                 return {.where = {{scope, ScopeEntry::List::allow, i}},
-                        .beneath = {{outcome.base, relative_to(path, outcome.base)}}};
+                        .beneath = {{outcome.base, relative_to(given_path, outcome.base)}}};
         }
     }
     return {};

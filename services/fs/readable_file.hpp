@@ -9,7 +9,7 @@
 #include <windhover/host.hpp>
 #include <windhover/service.hpp>
 
-#include "fd.hpp"
+#include "file.hpp"
 
 namespace windhover::fs {
 
@@ -25,7 +25,7 @@ inline constexpr std::uint64_t read_limit = std::uint64_t{256} << 20;
 inline constexpr std::size_t line_limit = std::size_t{1} << 20;
 
 struct ReadableFile {
-    Fd file;
+    File file;
     std::string shown;  // the path as page script gave it
 };
 

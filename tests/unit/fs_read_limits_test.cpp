@@ -1,6 +1,11 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <optional>
@@ -14,16 +19,43 @@
 namespace {
 
 namespace stdfs = std::filesystem;
-using windhover::fs::Fd;
+using windhover::fs::File;
 using windhover::fs::ReadableFile;
+
+// A pipe's two ends: the reading one, and the writing one holding `bytes` and then closed.
+File pipe_holding(std::string_view bytes) {
+#if defined(_WIN32)
+    HANDLE reading = nullptr, writing = nullptr;
+    if (!CreatePipe(&reading, &writing, nullptr, 1 << 16)) return File();
+    File reader(reading), writer(writing);
+    DWORD wrote = 0;
+    if (!bytes.empty() &&
+        !WriteFile(writer.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr))
+        return File();
+    return reader;
+#else
+    int ends[2];
+    if (::pipe(ends) != 0) return File();
+    File reader(ends[0]), writer(ends[1]);
+    if (::write(writer.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return File();
+    return reader;
+#endif
+}
 
 struct ReadLimits : ::testing::Test {
     windhover::testing::TemporaryFolder folder;
 
-    Fd file_with(std::string_view bytes) {
+    File file_with(std::string_view bytes) {
         const auto path = folder.path() / "file";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        return Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+#if defined(_WIN32)
+        return File(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+#else
+        return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+#endif
     }
 };
 
@@ -67,13 +99,8 @@ TEST_F(ReadLimits, AWholeFileIsReadUpToTheLimitAndRefusedPastIt) {
 TEST_F(ReadLimits, MoreBytesThanTheSizeSaidAreHeldToTheLimitToo) {
     for (const auto& [written, limit, read] :
          {std::tuple{100, 100, true}, std::tuple{101, 100, false}, std::tuple{0, 0, true}}) {
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        Fd reading(ends[0]);
-        {
-            Fd writing(ends[1]);
-            ASSERT_EQ(::write(writing.get(), std::string(written, 'y').data(), written), written);
-        }
+        File reading = pipe_holding(std::string(written, 'y'));
+        ASSERT_TRUE(reading.valid());
         const auto bytes = windhover::fs::read_bytes(ReadableFile{std::move(reading), "p"}, limit);
         EXPECT_EQ(bytes.has_value(), read) << written << "/" << limit;
         if (read) {

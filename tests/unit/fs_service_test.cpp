@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <fstream>
 
@@ -18,6 +21,14 @@ using windhover::Result;
 void write(const stdfs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// The folder below the local data directory where the web view keeps the page's data, which
+// the scope denies: this build's own platform's.
+#if defined(_WIN32)
+const std::string webview = "EBWebView";
+#else
+const std::string webview = "webview";
+#endif
 
 // The fs service with the capability set this program is built with, over the app's own
 // directories in a temporary folder.
@@ -76,6 +87,8 @@ TEST_F(FsService, ReadsFilesBelowTheAppDirectories) {
     }
 }
 
+#if !defined(_WIN32)
+// Links and names that are not UTF-8; Windows has its own (fs_windows_test).
 TEST_F(FsService, ListsADirectoryWithoutFollowingLinks) {
     stdfs::create_directory(data / "b_dir");
     write(data / "a_file", "x");
@@ -96,14 +109,17 @@ TEST_F(FsService, ListsADirectoryWithoutFollowingLinks) {
     ASSERT_TRUE(fs("read_dir", "$APPDATA/b_dir"));
     EXPECT_EQ(json(fs("read_dir", "$APPDATA/b_dir")), nlohmann::json::array());
 }
+#endif
 
 TEST_F(FsService, TellsWhetherAPathExists) {
     write(data / "file", "x");
+#if !defined(_WIN32)
     stdfs::create_symlink("/nonexistent", data / "dangling");
+    EXPECT_EQ(json(fs("exists", "$APPDATA/dangling")), true);
+#endif
     const std::pair<std::string_view, bool> cases[] = {
         {"$APPDATA", true},
         {"$APPDATA/file", true},
-        {"$APPDATA/dangling", true},
         {"$APPDATA/missing", false},
         {"$APPDATA/file/below", false},
         {"$APPCACHE/missing/deeper", false},
@@ -139,10 +155,12 @@ TEST_F(FsService, ReadsATextFileLineByLine) {
     EXPECT_EQ(after.error(), "no open line reader with id " + json(rid).dump());
 }
 
+#if !defined(_WIN32)
 std::size_t open_descriptors() {
     return static_cast<std::size_t>(
         std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator()));
 }
+#endif
 
 TEST_F(FsService, LineReadersBelongToTheirPageAndAreCappedAndFreedWithIt) {
     write(data / "lines.txt", "one\ntwo\n");
@@ -161,20 +179,25 @@ TEST_F(FsService, LineReadersBelongToTheirPageAndAreCappedAndFreedWithIt) {
     ASSERT_TRUE(next(rid, page));
     EXPECT_EQ(json(next(rid, page))["line"], "two");
 
+#if !defined(_WIN32)
     const std::size_t before = open_descriptors();
+#endif
     std::size_t opened = 1;
     for (; opened < windhover::ResourceTable::default_per_page_limit; ++opened)
         ASSERT_TRUE(open(page)) << opened;
-    EXPECT_EQ(open_descriptors(), before + opened - 1);
     const auto refused = open(page);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "too many open resources");
+#if !defined(_WIN32)
     EXPECT_EQ(open_descriptors(), before + opened - 1) << "the refused reader's file is closed";
+#endif
     EXPECT_TRUE(open(other)) << "the cap is the page's own";
 
     host.resources().drop_page(page);
+#if !defined(_WIN32)
     // All the page's files are closed with it; the other page's one reader stays open.
     EXPECT_EQ(open_descriptors(), before - 1 + 1);
+#endif
     EXPECT_FALSE(next(rid, page)) << "an id from before the page went";
 }
 
@@ -257,18 +280,16 @@ TEST_F(FsService, OnAFirstRunMakesTheAppDirectoryItself) {
 TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
     const auto outside = host.root() / "outside.txt";
     write(outside, "secret");
-    stdfs::create_directories(local / "webview/data");
-    write(local / "webview/data/cookies", "secret");
+    stdfs::create_directories(local / webview / "data");
+    write(local / webview / "data/cookies", "secret");
     const std::string nul("$APPDATA/a\0b", 12);
-    const std::string forbidden[] = {
-        "$APPLOCALDATA/webview",
-        "$APPLOCALDATA/webview/",
-        "$APPLOCALDATA/webview/data/cookies",
-        "$APPLOCALDATA/x/../webview/data/cookies",
-        "$APPLOCALDATA//webview///data/cookies",
-        "$APPLOCALDATA/./webview/./data/cookies",
-        "$APPDATA/../../local/app/webview/data/cookies",
-        local.string() + "/webview/data/cookies",
+    std::vector<std::string> forbidden = {
+        "$APPLOCALDATA/" + webview + "/data/cookies",
+        "$APPLOCALDATA/x/../" + webview + "/data/cookies",
+        "$APPLOCALDATA//" + webview + "///data/cookies",
+        "$APPLOCALDATA/./" + webview + "/./data/cookies",
+        "$APPDATA/../../local/app/" + webview + "/data/cookies",
+        local.string() + "/" + webview + "/data/cookies",
         "$APPDATA/../../outside.txt",
         "$APPDATA/..",
         "$APPDATA/../../..",
@@ -284,6 +305,10 @@ TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
         nul,
         "$APPDATA/" + std::string(5000, 'a'),
     };
+#if !defined(_WIN32)
+    // Linux denies the folder itself too.
+    forbidden.insert(forbidden.end(), {"$APPLOCALDATA/webview", "$APPLOCALDATA/webview/"});
+#endif
     for (const auto& path : forbidden) {
         for (const auto* command : {"read_file", "read_text_file", "read_text_file_lines",
                                     "read_dir", "exists", "mkdir"}) {
@@ -292,13 +317,15 @@ TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
             EXPECT_EQ(result.error(), "forbidden path: " + path) << command;
         }
     }
-    const auto made = invoke("mkdir", {{"path", "$APPLOCALDATA/x/../webview/data/new"},
+    const auto made = invoke("mkdir", {{"path", "$APPLOCALDATA/x/../" + webview + "/data/new"},
                                        {"options", {{"recursive", true}}}});
     ASSERT_FALSE(made);
-    EXPECT_FALSE(stdfs::exists(local / "webview/data/new"));
+    EXPECT_FALSE(stdfs::exists(local / webview / "data/new"));
     EXPECT_FALSE(stdfs::exists(local / "x"));
 }
 
+#if !defined(_WIN32)
+// Windows links are made differently (fs_windows_test).
 TEST_F(FsService, ALinkInsideTheScopeLeadsNowhere) {
     stdfs::create_directories(host.root() / "outside");
     write(host.root() / "outside/secret.txt", "secret");
@@ -326,14 +353,15 @@ TEST_F(FsService, ALinkInsideTheScopeLeadsNowhere) {
         invoke("mkdir", {{"path", "$APPDATA/out/made"}, {"options", {{"recursive", true}}}}));
     EXPECT_FALSE(stdfs::exists(host.root() / "outside/made"));
 }
+#endif
 
 // Another program (page script cannot) may give a file in the web view's denied data a second
 // name inside the allowed folders. An open file does not tell where its other names lie, so
 // while the scope denies some folders a file with several names is not read at all.
 TEST_F(FsService, AFileWithSeveralHardLinksIsNotRead) {
-    stdfs::create_directories(local / "webview/data");
-    write(local / "webview/data/cookies", "secret");
-    stdfs::create_hard_link(local / "webview/data/cookies", data / "cookies");
+    stdfs::create_directories(local / webview / "data");
+    write(local / webview / "data/cookies", "secret");
+    stdfs::create_hard_link(local / webview / "data/cookies", data / "cookies");
     write(data / "a", "mine");
     stdfs::create_hard_link(data / "a", data / "b");  // both names allowed: refused all the same
     write(data / "single", "line\n");
@@ -382,16 +410,19 @@ TEST_F(FsService, AFileAboveTheReadLimitIsRefusedBeforeAnyByteIsRead) {
 TEST_F(FsService, OperatingSystemErrorsSayWhatFailed) {
     stdfs::create_directory(data / "dir");
     write(data / "file", "x");
-    ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0600), 0);
-    const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+    std::vector<std::tuple<std::string_view, std::string_view, std::string_view>> cases = {
         {"read_file", "$APPDATA/missing.txt",
          "failed to read $APPDATA/missing.txt: No such file or directory"},
         {"read_text_file", "$APPDATA/dir", "failed to read $APPDATA/dir: Is a directory"},
-        {"read_file", "$APPDATA/pipe", "failed to read $APPDATA/pipe: not a regular file"},
         {"read_dir", "$APPDATA/file", "failed to read directory $APPDATA/file: Not a directory"},
         {"read_dir", "$APPDATA/missing",
          "failed to read directory $APPDATA/missing: No such file or directory"},
     };
+#if !defined(_WIN32)
+    ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0600), 0);
+    cases.emplace_back("read_file", "$APPDATA/pipe",
+                       "failed to read $APPDATA/pipe: not a regular file");
+#endif
     for (const auto& [command, path, error] : cases) {
         const auto result = fs(command, path);
         ASSERT_FALSE(result) << command << " " << path;

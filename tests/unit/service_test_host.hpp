@@ -3,11 +3,10 @@
 // afterwards), a real resource table, and requests to exit or to start a new instance
 // recorded instead of acted on.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -23,10 +22,15 @@ namespace windhover::testing {
 
 class TemporaryFolder {
   public:
+    // A name no other run holds: making the folder fails when it exists already.
     TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wh-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("wh-test-" + std::to_string(random()) + std::to_string(random()));
+            if (std::filesystem::create_directory(path_)) return;
+        }
+        throw std::runtime_error("no fresh temporary folder");
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;

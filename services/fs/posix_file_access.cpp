@@ -1,0 +1,93 @@
+// The Linux form of the file access: descriptor-relative opens (beneath.cpp), fstat and read.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "beneath.hpp"
+#include "file_access.hpp"
+#include "utf8.hpp"
+
+namespace windhover::fs {
+namespace {
+
+EntryKind kind_of_mode(mode_t mode) {
+    return {S_ISDIR(mode), S_ISREG(mode), S_ISLNK(mode)};
+}
+
+EntryKind kind_of(DIR* directory, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_DIR:
+            return {true, false, false};
+        case DT_REG:
+            return {false, true, false};
+        case DT_LNK:
+            return {false, false, true};
+        case DT_UNKNOWN:
+            break;
+        default:
+            return {};
+    }
+    // Some file systems do not say; ask without following a link.
+    struct stat status {};
+    if (::fstatat(::dirfd(directory), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return kind_of_mode(status.st_mode);
+}
+
+struct CloseDirectory {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// Reading is non-blocking only so that opening a pipe does not wait for a writer; the reader
+// refuses anything but a regular file next.
+constexpr std::array<int, 3> access_flags{
+    O_RDONLY | O_NONBLOCK,   // read
+    O_RDONLY | O_DIRECTORY,  // list
+    O_PATH | O_NOFOLLOW,     // probe
+};
+
+}  // namespace
+
+std::expected<File, int> open_below(const File& base, std::string_view relative, Access access) {
+    return open_beneath(base, relative, access_flags[static_cast<std::size_t>(access)]);
+}
+
+std::expected<FileStatus, int> status_of(const File& file) {
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) return std::unexpected(errno);
+    return FileStatus{kind_of_mode(status.st_mode), static_cast<std::uint64_t>(status.st_size),
+                      static_cast<std::uint64_t>(status.st_nlink)};
+}
+
+std::expected<std::size_t, int> read_some(const File& file, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(file.get(), into, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::unexpected(errno);
+    }
+}
+
+std::expected<std::vector<DirectoryEntry>, int> list_directory(File directory) {
+    const std::unique_ptr<DIR, CloseDirectory> stream(::fdopendir(directory.get()));
+    if (!stream) return std::unexpected(errno);
+    (void)directory.release();  // the stream owns it now
+
+    std::vector<DirectoryEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream.get());
+        if (entry == nullptr) {
+            if (errno != 0) return std::unexpected(errno);
+            return entries;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back({lossy_utf8(name), kind_of(stream.get(), *entry)});
+    }
+}
+
+}  // namespace windhover::fs
