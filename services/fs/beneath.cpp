@@ -10,19 +10,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "path_scope.hpp"
+
 namespace windhover::fs {
 namespace {
-
-std::vector<std::string> components(std::string_view relative) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        parts.emplace_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 
 std::expected<Fd, int> adopt(long fd) {
     if (fd < 0) return std::unexpected(errno);
@@ -56,7 +47,7 @@ std::expected<Fd, int> step_into(const Fd& directory, const std::string& name) {
 }
 
 std::expected<Fd, int> via_walk(const Fd& base, std::string_view relative, int flags) {
-    const auto parts = components(relative);
+    const auto parts = parts_of(relative);
     if (parts.empty()) return adopt(::openat(base.get(), ".", flags | O_CLOEXEC));
     Fd current;
     const Fd* at = &base;
@@ -89,7 +80,7 @@ Opener opener(Resolution how) {
 
 std::expected<void, int> make_directories(Opener open, const Fd& base, std::string_view relative,
                                           bool recursive) {
-    const auto parts = components(relative);
+    const auto parts = parts_of(relative);
     if (parts.empty()) return recursive ? std::expected<void, int>{} : std::unexpected(EEXIST);
     Fd current;
     const Fd* at = &base;

@@ -82,6 +82,17 @@ std::string relative_to(std::string_view path, std::string_view base) {
 
 }  // namespace
 
+std::vector<std::string> parts_of(std::string_view relative) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        parts.emplace_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
 ScopeDecision decide_scope(std::string_view given_path, std::span<const Scope* const> scopes,
                            const DirectoryLookup& lookup) {
     const std::string path = folded(given_path);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <windhover/authority.hpp>
 
@@ -22,6 +23,10 @@ struct Beneath {
 
     friend bool operator==(const Beneath&, const Beneath&) = default;
 };
+
+// The parts of a relative path below a base ("a/b" -> {"a", "b"}; "" -> none), each opened in
+// its turn from the directory the part before led to.
+[[nodiscard]] std::vector<std::string> parts_of(std::string_view relative);
 
 // One entry of one of the scopes a path was held to.
 struct ScopeEntry {

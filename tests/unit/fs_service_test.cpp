@@ -4,67 +4,21 @@
 #include <sys/stat.h>
 #endif
 
-#include <fstream>
-
-#include "context.hpp"
-#include "fs/fs.hpp"
 #include "fs/readable_file.hpp"
-#include "service_test_host.hpp"
+#include "fs_service_fixture.hpp"
 
 namespace {
 
-namespace stdfs = std::filesystem;
 using windhover::BaseDirectory;
 using windhover::Bytes;
 using windhover::Result;
-
-void write(const stdfs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The folder below the local data directory where the web view keeps the page's data, which
-// the scope denies: this build's own platform's.
-#if defined(_WIN32)
-const std::string webview = "EBWebView";
-#else
-const std::string webview = "webview";
-#endif
-
-// The fs service with the capability set this program is built with, over the app's own
-// directories in a temporary folder.
-struct FsService : ::testing::Test {
-    windhover::testing::TestHost host{[] {
-        auto context = kestrava::build_context();
-        if (!context) throw std::runtime_error(context.error());
-        return std::move(*context);
-    }()};
-    std::unique_ptr<windhover::Service> service = windhover::fs::make();
-    stdfs::path data = host.path_of(BaseDirectory::app_data);
-    stdfs::path local = host.path_of(BaseDirectory::app_local_data);
-
-    void SetUp() override {
-        ASSERT_TRUE(service->initialise(host, std::nullopt));
-        host.create_app_directories();
-    }
-
-    // As page script in the main window calls it: the Authority first, then the service.
-    Result invoke(std::string_view command, nlohmann::json args, windhover::PageId page = 0) {
-        const windhover::Caller caller{"main", "main", windhover::Origin::local, "app://localhost/",
-                                       page};
-        auto grants =
-            host.context().capabilities.authorize_call("plugin:fs|" + std::string(command), caller);
-        if (!grants) return std::unexpected(grants.error());
-        return windhover::testing::call(*service, command, std::move(args), std::move(*grants),
-                                        page);
-    }
-    Result fs(std::string_view command, std::string_view path) {
-        return invoke(command, nlohmann::json{{"path", path}});
-    }
-
-    static const nlohmann::json& json(const Result& result) {
-        return std::get<nlohmann::json>(*result);
-    }
-};
+using windhover::testing::FsService;
+using windhover::testing::json;
+using windhover::testing::make_link;
+using windhover::testing::RemovedFirst;
+using windhover::testing::webview;
+using windhover::testing::write;
+namespace stdfs = std::filesystem;
 
 TEST_F(FsService, ReadsFilesBelowTheAppDirectories) {
     write(data / "notes.txt", "h\xC3\xA9llo\nworld");
@@ -324,16 +278,16 @@ TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
     EXPECT_FALSE(stdfs::exists(local / "x"));
 }
 
-#if !defined(_WIN32)
-// Windows links are made differently (fs_windows_test).
 TEST_F(FsService, ALinkInsideTheScopeLeadsNowhere) {
     stdfs::create_directories(host.root() / "outside");
     write(host.root() / "outside/secret.txt", "secret");
-    stdfs::create_directory_symlink(host.root() / "outside", data / "out");
-    stdfs::create_directories(local / "webview/data");
-    write(local / "webview/data/cookies", "secret");
-    stdfs::create_directory_symlink(local / "webview", data / "webview");
-    stdfs::create_symlink(host.root() / "outside/secret.txt", data / "secret.txt");
+    stdfs::create_directories(local / webview / "data");
+    write(local / webview / "data/cookies", "secret");
+    const RemovedFirst links{{data / "out", data / "webview", data / "secret.txt"}};
+    if (!make_link(host.root() / "outside", data / "out") ||
+        !make_link(local / webview, data / "webview") ||
+        !make_link(host.root() / "outside/secret.txt", data / "secret.txt"))
+        GTEST_SKIP() << "no symbolic links can be made here";
 
     const std::pair<std::string_view, std::string_view> reads[] = {
         {"read_file", "$APPDATA/out/secret.txt"},
@@ -352,8 +306,16 @@ TEST_F(FsService, ALinkInsideTheScopeLeadsNowhere) {
     EXPECT_FALSE(
         invoke("mkdir", {{"path", "$APPDATA/out/made"}, {"options", {{"recursive", true}}}}));
     EXPECT_FALSE(stdfs::exists(host.root() / "outside/made"));
+
+    // Listed as links, not as the folders they lead to.
+    const auto listing = fs("read_dir", "$APPDATA");
+    ASSERT_TRUE(listing) << listing.error();
+    ASSERT_EQ(json(listing).size(), 3u);
+    for (const std::size_t folder_link : {0, 2}) {  // "out", "webview"
+        EXPECT_EQ(json(listing)[folder_link]["isSymlink"], true) << json(listing).dump();
+        EXPECT_EQ(json(listing)[folder_link]["isDirectory"], false) << json(listing).dump();
+    }
 }
-#endif
 
 // Another program (page script cannot) may give a file in the web view's denied data a second
 // name inside the allowed folders. An open file does not tell where its other names lie, so

@@ -59,8 +59,9 @@ class ImageHeader(unittest.TestCase):
                 self.assertIn(name, imports["comctl32.dll"])
 
     def test_no_runtime_library_of_the_compiler_is_needed(self):
+        # ntdll.dll: the fs service opens each step below its folder relative to the last one.
         system = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
-                  "comctl32.dll", "bcrypt.dll", "msvcrt.dll"}
+                  "comctl32.dll", "bcrypt.dll", "msvcrt.dll", "ntdll.dll"}
         self.assertLessEqual(set(IMAGE.imports()), system)
 
 

@@ -23,6 +23,7 @@
 
 #include "fs/file_access.hpp"
 #include "fs/os_error.hpp"
+#include "fs/path_scope.hpp"
 #include "fs/path_spelling.hpp"
 #include "fs/utf8.hpp"
 #include "platform/win32/system/wide_text.hpp"
@@ -44,17 +45,6 @@ constexpr ULONG share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 int last_error() {
     return errno_of_error(GetLastError());
-}
-
-std::vector<std::string_view> components(std::string_view relative) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        parts.push_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 // One folder entry's name as the system takes it. Characters Windows does not allow in a name
@@ -178,7 +168,7 @@ std::expected<File, int> walk(const File& base, std::string_view relative, const
                               Links last_links) {
     auto base_path = final_path(base.get());
     if (!base_path) return std::unexpected(base_path.error());
-    const auto parts = components(relative);
+    const auto parts = parts_of(relative);
     Folder folder{&base, std::move(*base_path)};
     File current;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -245,7 +235,7 @@ std::expected<File, int> open_below(const File& base, std::string_view relative,
 
 std::expected<void, int> make_directory_beneath(const File& base, std::string_view relative,
                                                 bool recursive) {
-    const auto parts = components(relative);
+    const auto parts = parts_of(relative);
     if (parts.empty()) return recursive ? std::expected<void, int>{} : std::unexpected(EEXIST);
     auto base_path = final_path(base.get());
     if (!base_path) return std::unexpected(base_path.error());
