@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <string_view>
 
 namespace bench {
 
@@ -18,32 +17,35 @@ guint signal_of(GType type, const char* name) {
     return signal;
 }
 
+MessageArrivals* recording = nullptr;
+
 }  // namespace
 
-// The signals exist once their classes are set up; a hook sees every object's emissions, so
-// neither program needs to hand its own over. The bare program's calls are script messages with
-// reply; the app's are user messages from its web-process extension, of which only calls count.
+// The signal exists once its class is set up; a hook sees every object's emissions, so the bare
+// program need not hand its own over.
 std::expected<std::unique_ptr<MessageArrivals>, std::string> MessageArrivals::record(
     std::size_t expected) {
     std::unique_ptr<MessageArrivals> arrivals(new MessageArrivals());
     arrivals->times_.reserve(expected);
     arrivals->script_signal_ =
         signal_of(WEBKIT_TYPE_USER_CONTENT_MANAGER, "script-message-with-reply-received");
-    arrivals->user_signal_ = signal_of(WEBKIT_TYPE_WEB_VIEW, "user-message-received");
-    if (arrivals->script_signal_ == 0 || arrivals->user_signal_ == 0)
-        return std::unexpected(std::string("the web engine lacks the message signals"));
+    if (arrivals->script_signal_ == 0)
+        return std::unexpected(std::string("the web engine lacks the script message signal"));
     arrivals->script_hook_ = g_signal_add_emission_hook(
         arrivals->script_signal_, 0, &MessageArrivals::on_script_message, arrivals.get(), nullptr);
-    arrivals->user_hook_ = g_signal_add_emission_hook(
-        arrivals->user_signal_, 0, &MessageArrivals::on_user_message, arrivals.get(), nullptr);
-    if (arrivals->script_hook_ == 0 || arrivals->user_hook_ == 0)
+    if (arrivals->script_hook_ == 0)
         return std::unexpected(std::string("cannot watch the messages"));
+    recording = arrivals.get();
     return arrivals;
 }
 
 MessageArrivals::~MessageArrivals() {
+    if (recording == this) recording = nullptr;
     if (script_hook_) g_signal_remove_emission_hook(script_signal_, script_hook_);
-    if (user_hook_) g_signal_remove_emission_hook(user_signal_, user_hook_);
+}
+
+MessageArrivals* MessageArrivals::current() {
+    return recording;
 }
 
 void MessageArrivals::stamp() {
@@ -55,16 +57,6 @@ gboolean MessageArrivals::on_script_message(GSignalInvocationHint*, guint, const
                                             gpointer self) {
     static_cast<MessageArrivals*>(self)->stamp();
     return TRUE;  // stay for the next message
-}
-
-gboolean MessageArrivals::on_user_message(GSignalInvocationHint*, guint count, const GValue* values,
-                                          gpointer self) {
-    if (count < 2) return TRUE;
-    auto* message = WEBKIT_USER_MESSAGE(g_value_get_object(&values[1]));
-    const char* name = message ? webkit_user_message_get_name(message) : nullptr;
-    if (name && std::string_view(name) == "windhover.call")
-        static_cast<MessageArrivals*>(self)->stamp();
-    return TRUE;
 }
 
 std::expected<void, std::string> MessageArrivals::save(const std::filesystem::path& file) const {

@@ -2,7 +2,8 @@
 // every page of both windows. The scenario reports through the real bridge: it ends the process
 // with "plugin:process|exit", so the exit status is the verdict. The scenario's own service,
 // granted to the main window beside the app's capability set, offers what page script cannot do
-// alone: a call-back into the calling page, its raw body echoed, and the process's memory.
+// alone: a call-back into the calling page, its raw body echoed, the process's memory, and the
+// previous page's key replayed on the next call (stale_key.cpp).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "context.hpp"
 #include "run.hpp"
+#include "stale_key.hpp"
 
 namespace {
 
@@ -64,6 +66,10 @@ class Scenario final : public windhover::Service {
              answer([](Call&& call) -> Result { return std::move(call.body); })},
             {"page", Runs::on_main, answer([](Call&& call) -> Result { return call.caller.page; })},
             {"memory", Runs::on_main, answer([](Call&&) -> Result { return memory(); })},
+            {"replay_previous_key", Runs::on_main, answer([](Call&&) -> Result {
+                 probe::replay_previous_key();
+                 return nullptr;
+             })},
             {"note", Runs::on_main, answer([](Call&& call) -> Result {
                  std::fprintf(stderr, "scenario: %s\n",
                               call.args.value("text", std::string()).c_str());
@@ -80,9 +86,9 @@ class Scenario final : public windhover::Service {
 // The app's capability set with the scenario's commands granted to the main window as well.
 constexpr std::array<std::string_view, 1> main_window{"main"};
 constexpr std::array<windhover::GrantSource, 1> to_main{{{.windows = main_window}}};
-constexpr std::array<std::string_view, 5> scenario_commands{
+constexpr std::array<std::string_view, 6> scenario_commands{
     "plugin:scenario|body", "plugin:scenario|call_back", "plugin:scenario|memory",
-    "plugin:scenario|note", "plugin:scenario|page"};
+    "plugin:scenario|note", "plugin:scenario|page",      "plugin:scenario|replay_previous_key"};
 std::vector<windhover::CommandGrants> allowed;
 windhover::CapabilityData capabilities;
 

@@ -92,6 +92,14 @@
       const leaked = seen.filter((entry) => /[0-9a-f]{32}/.test(entry.text));
       if (leaked.length) throw new Error(`a hook saw a key: ${JSON.stringify(leaked)}`);
     }],
+    ["a command name the shell could not read whole is refused by name", async () => {
+      // Cut at the surrogate, "plugin:app|name\uD800" would have run "plugin:app|name".
+      for (const name of ["plugin:app|name\uD800", "plugin:app|name\uDC00x", "\uD800"]) {
+        const text = await failure(name, {});
+        if (text !== "the command name is not valid Unicode text (a lone surrogate)") throw new Error(`${JSON.stringify(name)}: ${text}`);
+      }
+      if ((await invoke("plugin:app|name", {}, null)) !== "kestrava-content-engine") throw new Error("a call without a body failed");
+    }],
     ["frames of the app's own origin get no bridge of their own", async () => {
       const own = await frame({ src: "index.html?role=frame" });
       if (own.contentWindow.__WINDHOVER_INTERNALS__ !== undefined) throw new Error("own-origin frame has the bridge");
@@ -170,10 +178,17 @@
     }],
   ];
 
-  // After the reload: a new page, with a working bridge of its own, and the old page's replies gone.
+  // After the reload: a new page, with a working bridge and key of its own, the old page's key
+  // refused, and the old page's replies gone.
   async function afterReload() {
     const page = await invoke("plugin:scenario|page", {});
     if (page === state.first.page) return "the reloaded page kept its page";
+    // The key of the page before, sent on this page's next call, is refused; this page's own
+    // key still works after it.
+    await invoke("plugin:scenario|replay_previous_key", {});
+    const stale = await failure("plugin:app|name", {});
+    if (stale !== "Command plugin:app|name not allowed by ACL") return `the previous page's key: ${stale}`;
+    if ((await invoke("plugin:app|name", {})) !== "kestrava-content-engine") return "this page's own key was refused";
     let memory;
     for (let i = 0; i < 50; i++) {
       await sleep(100);

@@ -18,6 +18,7 @@ inline constexpr std::string_view surface_script =
   const keys = Object.keys, describe = Object.getOwnPropertyDescriptor, own = Object.hasOwn;
   const isArray = Array.isArray, quote = JSON.stringify, finite = Number.isFinite;
   const freeze = Object.freeze, define = Object.defineProperty, PromiseOf = Promise;
+  const codeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
   const tooLarge = "bridge message too large", tooDeep = "bridge message nested too deeply";
 
   function encode(args) {
@@ -70,11 +71,27 @@ inline constexpr std::string_view surface_script =
     return text(args, 0);
   }
 
+  // A lone surrogate has no UTF-8 form: a name holding one would reach the shell cut short or
+  // mangled, and could name another command than the one asked for.
+  function wellFormed(text) {
+    for (let i = 0; i < text.length; i++) {
+      const unit = codeAt(text, i);
+      if (unit >= 0xdc00 && unit <= 0xdfff) return false;
+      if (unit >= 0xd800 && unit <= 0xdbff) {
+        const next = codeAt(text, i + 1);
+        if (!(next >= 0xdc00 && next <= 0xdfff)) return false;
+        i++;
+      }
+    }
+    return true;
+  }
+
   function invoke(cmd, args, body) {
     return new PromiseOf((resolve, reject) => {
       let encoded;
       try {
         if (typeof cmd !== "string") throw "the command name must be a string";
+        if (!wellFormed(cmd)) throw "the command name is not valid Unicode text (a lone surrogate)";
         encoded = encode(args);
       } catch (error) {
         reject(error);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/channel.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
 #include "runtime.hpp"
@@ -27,8 +28,8 @@ struct WebWindow {
     GtkWidget* window = nullptr;  // owned by GTK's toplevel list
     GtkWidget* view = nullptr;    // owned by the window
     GObjectPtr<WebKitUserContentManager> content;
-    PageId page = no_page;      // the page load of the app's own content the view shows now
-    std::string page_key;       // the key that load's side of the transport sends
+    PageId page = no_page;             // the page load of the app's own content the view shows now
+    std::shared_ptr<Channel> channel;  // that load's private channel to its side of the transport
     std::string committed_url;  // the view's address, as committed; calls take their origin from it
     GtkWidget* box = nullptr;   // owned by the window: the menu bar's place above the view
     // The menu bar, as page script built it and as GTK shows it.
@@ -91,8 +92,8 @@ class GtkRuntime final : public Runtime {
     [[nodiscard]] GtkWindow* parent_for_dialogs() const;
     [[nodiscard]] WebWindow* find(std::string_view label) const;
     [[nodiscard]] WebWindow* showing(PageId page) const;
-    void start_page(WebWindow& window, GVariant* parameters);
-    void receive_call(WebWindow& window, WebKitUserMessage* message);
+    void start_page(WebWindow& window, WebKitUserMessage* message);
+    void receive_call(WebWindow& window, PageId page, Frame&& frame);
     void end_page(WebWindow& window);
 
     RuntimeEvents& events_;

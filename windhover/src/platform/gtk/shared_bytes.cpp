@@ -59,6 +59,13 @@ std::expected<std::size_t, std::string> sealed_size(int fd, std::size_t limit) {
     return size;
 }
 
+void populate(void* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 std::expected<void, std::string> read_into(int fd, std::span<std::uint8_t> destination) {
     std::size_t done = 0;
     while (done < destination.size()) {

@@ -37,6 +37,10 @@ class Descriptor {
 // sealed file (a sender that could still shrink it would fault the reader mid-copy).
 [[nodiscard]] std::expected<std::size_t, std::string> sealed_size(int fd, std::size_t limit);
 
+// Makes the pages of `data` present at once rather than one fault at a time on first touch:
+// for large fresh buffers a fault costs far more than filling the page. Best effort.
+void populate(void* data, std::size_t size);
+
 // Reads a received file from its start into `destination`, which is exactly its size: the one
 // copy from the kernel's pages into memory of the receiver's choosing.
 [[nodiscard]] std::expected<void, std::string> read_into(int fd,

@@ -1,11 +1,13 @@
-// The shell's side of the bridge's transport: user messages from the web-process extension. A
-// call's window and origin come from the web view that received it and that view's committed
-// address; its page from the load the view shows; never from the message.
+// The shell's side of the bridge's transport: each load of the app's own content announces itself
+// with a private channel, and its calls come over that channel. A call's window and origin come
+// from the web view whose announcement brought the channel and that view's committed address when
+// the call arrives; its page from the channel; never from the call.
 
 #include <gio/gunixfdlist.h>
 
 #include <exception>
 
+#include "platform/gtk/channel.hpp"
 #include "platform/gtk/gtk_runtime.hpp"
 #include "platform/gtk/shared_bytes.hpp"
 #include "platform/gtk/transport_messages.hpp"
@@ -27,106 +29,131 @@ std::optional<std::string_view> text_at(GVariant* parameters, gsize index, std::
     return std::string_view(text, length);
 }
 
-void answer_with(WebKitUserMessage* message, const char* name, GVariant* parameters,
-                 GUnixFDList* fds = nullptr) {
-    webkit_user_message_send_reply(message,
-                                   webkit_user_message_new_with_fd_list(name, parameters, fds));
-}
-
-// A message's strings must be UTF-8; an error text may quote whatever bytes a path held.
-GVariant* text_parameter(const std::string& text) {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-        return g_variant_new("(s)", text.c_str());
+// Frames to the page's side must carry UTF-8; an error text may quote whatever bytes a path held.
+std::string valid_text(std::string text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
     GCharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
-    return g_variant_new("(s)", valid.get());
+    return valid.get();
 }
 
-void deliver(const GObjectPtr<WebKitUserMessage>& message, bridge::Answer answer) {
+Frame answer_frame(std::uint64_t id, bridge::Answer answer) {
     using Kind = bridge::Answer::Kind;
+    std::expected<Frame, std::string> frame = std::unexpected(std::string());
     switch (answer.kind) {
         case Kind::value:
-            return answer_with(message.get(), messages::value, text_parameter(answer.text));
+            frame = text_frame(FrameKind::value, id, std::move(answer.text));
+            break;
         case Kind::error:
-            return answer_with(message.get(), messages::error, text_parameter(answer.text));
+            frame = text_frame(FrameKind::error, id, valid_text(std::move(answer.text)));
+            break;
         case Kind::bytes:
+            if (auto file = sealed_copy(answer.bytes); file) {
+                frame =
+                    Frame{.kind = FrameKind::bytes, .flags = 0, .id = id, .text = {}, .files = {}};
+                frame->files.push_back(std::move(*file));
+            } else {
+                frame = std::unexpected(file.error());
+            }
             break;
     }
-    auto file = sealed_copy(answer.bytes);
-    if (!file) return answer_with(message.get(), messages::error, text_parameter(file.error()));
-    auto fds = GObjectPtr<GUnixFDList>::adopt(g_unix_fd_list_new());
-    if (g_unix_fd_list_append(fds.get(), file->get(), nullptr) < 0)
-        return answer_with(message.get(), messages::error,
-                           g_variant_new("(s)", "cannot pass the bytes"));
-    answer_with(message.get(), messages::bytes,
-                g_variant_new("(t)", static_cast<guint64>(answer.bytes.size())), fds.get());
+    if (frame) return std::move(*frame);
+    return Frame{.kind = FrameKind::error,
+                 .flags = 0,
+                 .id = id,
+                 .text = valid_text(frame.error()),
+                 .files = {}};
 }
+
+// The largest call text: the arguments and what leads them.
+constexpr std::size_t max_call_bytes =
+    messages::max_args_bytes + messages::max_key_bytes + messages::max_command_bytes + 64;
 
 }  // namespace
 
 bool GtkRuntime::user_message(WebWindow& window, WebKitUserMessage* message) {
-    const std::string_view name = webkit_user_message_get_name(message);
-    if (name == messages::page)
-        start_page(window, webkit_user_message_get_parameters(message));
-    else if (name == messages::call)
-        receive_call(window, message);
-    else
-        return false;
+    if (std::string_view(webkit_user_message_get_name(message)) != messages::page) return false;
+    start_page(window, message);
     return true;
 }
 
-// The extension made a key for a new load of the app's own content in this view's top frame.
-void GtkRuntime::start_page(WebWindow& window, GVariant* parameters) {
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) return;
+// The extension made a key and a channel for a new load of the app's own content in this view's
+// top frame. Whatever arrives over that channel comes from this view, and from no other.
+void GtkRuntime::start_page(WebWindow& window, WebKitUserMessage* message) {
+    auto* parameters = webkit_user_message_get_parameters(message);
+    auto* fds = webkit_user_message_get_fd_list(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)")) || !fds ||
+        g_unix_fd_list_get_length(fds) != 1)
+        return;
     if (!own_content(window.committed_url)) return;
-    const auto key = text_at(parameters, 0, 256);
+    const auto key = text_at(parameters, 0, messages::max_key_bytes);
     if (!key) return;
+    Descriptor socket(g_unix_fd_list_get(fds, 0, nullptr));
+    if (!Channel::is_channel(socket.get())) return;
     end_page(window);
-    window.page = ++last_page_;
-    window.page_key = *key;
-    events_.on_page_start(window.page, window.page_key);
+    const auto page = ++last_page_;
+    window.page = page;
+    window.channel = std::make_shared<Channel>(
+        std::move(socket),
+        [this, &window, page](Frame&& frame) { receive_call(window, page, std::move(frame)); },
+        [this, &window, page] {
+            // The load's side went (a new document, or the web process): so has the page.
+            if (window.page == page) end_page(window);
+        });
+    events_.on_page_start(page, std::string(*key));
 }
 
-void GtkRuntime::receive_call(WebWindow& window, WebKitUserMessage* message) {
-    auto reply = GObjectPtr<WebKitUserMessage>::share(message);
-    auto* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)")))
-        return answer_with(message, messages::error,
-                           g_variant_new("(s)", "bridge message is malformed"));
-    const auto key = text_at(parameters, 0, 256);
-    const auto command = text_at(parameters, 1, 1024);
-    const auto args = text_at(parameters, 2, messages::max_args_bytes);
-    if (!key || !command || !args)
-        return answer_with(message, messages::error,
-                           g_variant_new("(s)", "bridge message too large"));
+void GtkRuntime::receive_call(WebWindow& window, PageId page, Frame&& frame) {
+    if (frame.kind != FrameKind::call || window.page != page) return;
+    const std::weak_ptr<Channel> channel = window.channel;
+    auto reply = [channel, id = frame.id](bridge::Answer answer) {
+        if (auto open = channel.lock()) open->send(answer_frame(id, std::move(answer)));
+    };
+    const auto refuse = [&](std::string message) {
+        reply(bridge::Answer{
+            .kind = bridge::Answer::Kind::error, .text = std::move(message), .bytes = {}});
+    };
+    auto text = frame_text(frame, max_call_bytes);
+    if (!text) return refuse("bridge message too large");
+    const auto parts = call_parts(*text);
+    if (!parts) return refuse(parts.error());
+    if (parts->key.size() > messages::max_key_bytes ||
+        parts->command.size() > messages::max_command_bytes ||
+        parts->args.size() > messages::max_args_bytes)
+        return refuse("bridge message too large");
 
     Bytes body;
-    if (auto* fds = webkit_user_message_get_fd_list(message);
-        fds && g_unix_fd_list_get_length(fds) > 0) {
-        Descriptor file(g_unix_fd_list_get(fds, 0, nullptr));
-        auto size = sealed_size(file.get(), messages::max_body_bytes);
-        if (!size) return answer_with(message, messages::error, text_parameter(size.error()));
+    if (frame.flags & with_body) {
+        const auto expected = 1 + ((frame.flags & text_in_file) ? 1u : 0u);
+        if (frame.files.size() != expected) return refuse("bridge message is malformed");
+        const int file = frame.files.back().get();
+        auto size = sealed_size(file, messages::max_body_bytes);
+        if (!size)
+            return refuse(size.error() == "too many bytes" ? "bridge message too large"
+                                                           : size.error());
         body.resize(*size);
-        if (auto read = read_into(file.get(), body); !read)
-            return answer_with(message, messages::error, text_parameter(read.error()));
+        if (auto read = read_into(file, body); !read) return refuse(read.error());
     }
 
+    // Window and origin are the view's, as it stands when the call arrives.
     const auto& url = window.committed_url;
     events_.on_call(
         bridge::Incoming{.caller = {.window = window.label,
                                     .webview = window.label,
                                     .origin = own_content(url) ? Origin::local : Origin::remote,
                                     .url = url,
-                                    .page = window.page},
-                         .key = std::string(*key),
-                         .command = std::string(*command),
-                         .args = std::string(*args),
+                                    .page = page},
+                         .key = std::string(parts->key),
+                         .command = std::string(parts->command),
+                         .args = std::string(parts->args),
                          .body = std::move(body)},
-        [reply](bridge::Answer answer) { deliver(reply, std::move(answer)); });
+        std::move(reply));
 }
 
+// The page's channel closes with it: its side rejects what still waits, and nothing more of the
+// page's can arrive.
 void GtkRuntime::end_page(WebWindow& window) {
     if (window.page == no_page) return;
-    window.page_key.clear();
+    window.channel.reset();
     events_.on_page_end(std::exchange(window.page, no_page));
 }
 
@@ -147,18 +174,15 @@ WebWindow* GtkRuntime::showing(PageId page) const {
 
 bool GtkRuntime::call_back(PageId page, std::uint64_t callback, std::string payload) {
     auto* window = showing(page);
-    if (!window) return false;
-    auto* message = webkit_user_message_new(
-        messages::callback,
-        g_variant_new("(sts)", window->page_key.c_str(), static_cast<guint64>(callback),
-                      payload.c_str()));  // JSON from the shell's encoder: UTF-8
-    webkit_web_view_send_message_to_page(WEBKIT_WEB_VIEW(window->view), message, nullptr, nullptr,
-                                         nullptr);
-    return true;
+    if (!window || !window->channel) return false;
+    // JSON from the shell's encoder: UTF-8. Over the channel, so it keeps its place among answers.
+    auto frame = text_frame(FrameKind::callback, callback, std::move(payload));
+    return frame && window->channel->send(std::move(*frame));
 }
 
 void GtkRuntime::tell_page(WebKitWebView* view, const std::string& text) const {
-    auto* message = webkit_user_message_new(messages::console, text_parameter(text));
+    auto* message =
+        webkit_user_message_new(messages::console, g_variant_new("(s)", valid_text(text).c_str()));
     webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
 }
 

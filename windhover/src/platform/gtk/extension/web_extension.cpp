@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/random_token.hpp"
+#include "platform/gtk/channel.hpp"
 #include "platform/gtk/extension/surface_script.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/shared_bytes.hpp"
@@ -27,11 +28,13 @@ std::string own_prefix;  // "<own origin>/": the app's own content lies below it
 
 using ValuePtr = GObjectPtr<JSCValue>;
 
-// One load of the app's own content in a page's top frame: its key, its calls waiting for an
-// answer and the callbacks it registered. Goes with the load, and what it holds goes with it.
+// One load of the app's own content in a page's top frame: its key, its channel to the shell, its
+// calls waiting for an answer and the callbacks it registered. Goes with the load, and what it
+// holds goes with it; the shell hears the channel close.
 struct Document {
     std::string key;
     GObjectPtr<JSCContext> context;
+    std::unique_ptr<Channel> channel;
     struct Waiting {
         ValuePtr resolve, reject;
     };
@@ -85,13 +88,9 @@ std::shared_ptr<Document> live(const Binding& binding) {
     return document;
 }
 
-struct Ticket {
-    std::weak_ptr<Document> document;
-    std::uint64_t call;
-};
-
-// The engine wants array memory of its own: the bytes are read from the file straight into it,
-// the one copy they take on this side.
+// The engine keeps array memory in a cage of its own and will not take memory from outside it in
+// the web process (wrapping a mapping of the file aborts the process), so the bytes are read from
+// the file straight into array memory the engine made: the one copy they take on this side.
 std::expected<ValuePtr, std::string> array_buffer_from(JSCContext* context, int fd) {
     const auto size = sealed_size(fd, std::size_t{1} << 40);
     if (!size) return std::unexpected(size.error());
@@ -105,67 +104,79 @@ std::expected<ValuePtr, std::string> array_buffer_from(JSCContext* context, int 
             static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(array.get(), &length));
         if (!data || length != *size)
             return std::unexpected(std::string("no memory for the bytes"));
+        populate(data, *size);
         if (auto read = read_into(fd, {data, *size}); !read) return std::unexpected(read.error());
     }
     return ValuePtr::adopt(jsc_value_typed_array_get_buffer(array.get()));
 }
 
-void answer_arrived(GObject* source, GAsyncResult* result, std::unique_ptr<Ticket> ticket) {
-    GError* error = nullptr;
-    auto reply = GObjectPtr<WebKitUserMessage>::adopt(
-        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error));
-    auto document = ticket->document.lock();
-    if (!document) {
-        if (error) g_error_free(error);
-        return;  // the load that asked has gone, and its promises with it
-    }
-    auto node = document->waiting.extract(ticket->call);
+// An answer from the shell settles the call it belongs to.
+void answer_arrived(Document& document, Frame&& frame) {
+    auto node = document.waiting.extract(frame.id);
     if (node.empty()) return;
     auto& [resolve, reject] = node.mapped();
-    auto* context = document->context.get();
-    if (error) {
-        g_error_free(error);
-        return reject_with(context, reject, "the shell dropped this call");
-    }
-    const std::string_view name = webkit_user_message_get_name(reply.get());
-    auto* parameters = webkit_user_message_get_parameters(reply.get());
-    const char* text = nullptr;
-    if (name == messages::value && parameters &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
-        g_variant_get(parameters, "(&s)", &text);
-        auto value = ValuePtr::adopt(jsc_value_new_from_json(context, text));
-        jsc_context_clear_exception(context);
-        return settle(resolve, value.get());
-    }
-    if (name == messages::error && parameters &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
-        g_variant_get(parameters, "(&s)", &text);
-        return reject_with(context, reject, text);
-    }
-    auto* fds = webkit_user_message_get_fd_list(reply.get());
-    if (name == messages::bytes && fds && g_unix_fd_list_get_length(fds) == 1) {
-        Descriptor file(g_unix_fd_list_get(fds, 0, nullptr));
-        auto buffer = array_buffer_from(context, file.get());
+    auto* context = document.context.get();
+    if (frame.kind == FrameKind::bytes) {
+        if (frame.files.size() != 1)
+            return reject_with(context, reject, "the shell's answer lacks its bytes");
+        auto buffer = array_buffer_from(context, frame.files.front().get());
         if (!buffer) return reject_with(context, reject, buffer.error());
         return settle(resolve, buffer->get());
     }
-    reject_with(context, reject, "the shell answered in a form this page does not know");
+    auto text = frame_text(frame, messages::max_answer_bytes);
+    if (!text) return reject_with(context, reject, text.error());
+    if (frame.kind == FrameKind::error) return reject_with(context, reject, *text);
+    auto value = ValuePtr::adopt(jsc_value_new_from_json(context, text->c_str()));
+    jsc_context_clear_exception(context);
+    settle(resolve, value.get());
 }
 
-void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Ticket> ticket(static_cast<Ticket*>(data));
+// Runs a callback the page registered; only in the load it was registered in, which the
+// channel the call-back came over belongs to.
+void run_callback(Document& document, Frame&& frame) {
+    const auto it = document.callbacks.find(frame.id);
+    if (it == document.callbacks.end()) return;
+    const auto function = it->second;  // the callback may remove itself
+    auto payload = frame_text(frame, messages::max_answer_bytes);
+    if (!payload) return;
+    auto* context = document.context.get();
+    auto value = ValuePtr::adopt(jsc_value_new_from_json(context, payload->c_str()));
+    jsc_context_clear_exception(context);
+    settle(function, value.get());
+}
+
+void frame_arrived(const std::weak_ptr<Document>& weak, Frame&& frame) {
+    // Held while page script runs: a callback may end the load, and the channel with it.
+    const auto document = weak.lock();
+    if (!document) return;
     try {
-        answer_arrived(source, result, std::move(ticket));
+        if (frame.kind == FrameKind::callback) return run_callback(*document, std::move(frame));
+        if (frame.kind == FrameKind::value || frame.kind == FrameKind::error ||
+            frame.kind == FrameKind::bytes)
+            return answer_arrived(*document, std::move(frame));
     } catch (const std::exception&) {
-        // Out of memory while making the page's value: the promise stays unsettled, the web
+        // Out of memory while making the page's value: that promise stays unsettled, the web
         // process lives on.
     }
 }
 
-// The body of a call: nothing, an ArrayBuffer or a view of one. Its size is checked before a
-// byte of it leaves the engine.
+// The shell closed the channel: the load is over for it, so nothing still waiting will be
+// answered.
+void channel_closed(const std::weak_ptr<Document>& weak) {
+    const auto document = weak.lock();
+    if (!document) return;
+    auto waiting = std::move(document->waiting);
+    document->waiting.clear();
+    auto* context = document->context.get();
+    for (auto& [id, promise] : waiting)
+        reject_with(context, promise.reject, "the shell dropped this call");
+    document->channel.reset();
+}
+
+// The body of a call: nothing (false from the page-side script), an ArrayBuffer or a view of one.
+// Its size is checked before a byte of it leaves the engine.
 std::expected<std::optional<Descriptor>, std::string> body_of(JSCValue* body) {
-    if (jsc_value_is_undefined(body) || jsc_value_is_null(body)) return std::nullopt;
+    if (jsc_value_is_boolean(body) && !jsc_value_to_boolean(body)) return std::nullopt;
     const std::uint8_t* data = nullptr;
     gsize size = 0;
     if (jsc_value_is_array_buffer(body)) {
@@ -198,27 +209,25 @@ void send_call_unguarded(JSCValue* command, JSCValue* args, JSCValue* body, JSCV
     auto file = body_of(body);
     if (!file) return reject_with(context, rejecting, file.error());
 
+    if (!document->channel) return reject_with(context, rejecting, "the shell dropped this call");
     GCharPtr command_text(jsc_value_to_string(command));
     GCharPtr args_text(jsc_value_to_string(args));
     // The engine gives no text when the conversion fails (an exception in the value's own
-    // conversion, memory); a message with a null string would take the web process down.
+    // conversion, memory).
     if (!command_text || !args_text)
         return reject_with(context, rejecting, "the call's command or arguments are not text");
-    auto* parameters =
-        g_variant_new("(sss)", document->key.c_str(), command_text.get(), args_text.get());
-    GObjectPtr<GUnixFDList> fds;
+    const auto id = document->last_call + 1;
+    auto frame = text_frame(FrameKind::call, id,
+                            call_text(document->key, command_text.get(), args_text.get()));
+    if (!frame) return reject_with(context, rejecting, frame.error());
     if (*file) {
-        fds = GObjectPtr<GUnixFDList>::adopt(g_unix_fd_list_new());
-        if (g_unix_fd_list_append(fds.get(), (*file)->get(), nullptr) < 0) {
-            g_variant_unref(g_variant_ref_sink(parameters));
-            return reject_with(context, rejecting, "cannot pass the body");
-        }
+        frame->flags |= with_body;
+        frame->files.push_back(std::move(**file));
     }
-    auto* message = webkit_user_message_new_with_fd_list(messages::call, parameters, fds.get());
-    const auto id = ++document->last_call;
+    if (!document->channel->send(std::move(*frame)))
+        return reject_with(context, rejecting, "the shell dropped this call");
+    document->last_call = id;
     document->waiting.emplace(id, Document::Waiting{ValuePtr::share(resolve), rejecting});
-    webkit_web_page_send_message_to_view(binding.page->page, message, nullptr, &on_answer,
-                                         new Ticket{document, id});
 }
 
 // Called from page script through the engine's C frames: nothing may be thrown across them.
@@ -262,6 +271,21 @@ ValuePtr native(JSCContext* context, const char* name, GCallback callback, Page&
         static_cast<guint>(types.size()), types.data()));
 }
 
+// Hands the page surface this extension's native functions as the engine calls them cheaply.
+// The engine turns a native function's arguments and `this` into objects, and where one is
+// undefined or null the failed conversion builds and drops an error with a native stack trace:
+// most of the web process's time per call. So no body goes as false, and each function is bound
+// to an object of its own. Evaluated before any page script, like the surface itself.
+constexpr std::string_view native_adapter =
+    R"js((function (surface, send, register, unregister, limit) {
+  "use strict";
+  const bind = Function.prototype.call.bind(Function.prototype.bind), holder = Object.freeze({});
+  const post = bind(send, holder);
+  surface(function (cmd, args, body, resolve, reject) {
+    post(cmd, args, body === undefined || body === null ? false : body, resolve, reject);
+  }, bind(register, holder), bind(unregister, holder), limit);
+}))js";
+
 // A new global object in a page's top frame: a new load. Only the app's own content gets the
 // bridge, with a key of its own that the shell learns before any call can come.
 void install(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* frame, Page& page) {
@@ -280,8 +304,18 @@ void install(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* fra
     auto* context = document->context.get();
     page.current = document;
 
-    auto* announce =
-        webkit_user_message_new(messages::page, g_variant_new("(s)", document->key.c_str()));
+    // The load's private channel: the shell's end rides on the announcement, which the shell
+    // takes only from this view, so the channel is tied to the page it came from.
+    auto ends = Channel::pair();
+    if (!ends) return;
+    const std::weak_ptr<Document> weak = document;
+    document->channel = std::make_unique<Channel>(
+        std::move(ends->first), [weak](Frame&& frame) { frame_arrived(weak, std::move(frame)); },
+        [weak] { channel_closed(weak); });
+    auto fds = GObjectPtr<GUnixFDList>::adopt(g_unix_fd_list_new());
+    if (g_unix_fd_list_append(fds.get(), ends->second.get(), nullptr) < 0) return;
+    auto* announce = webkit_user_message_new_with_fd_list(
+        messages::page, g_variant_new("(s)", document->key.c_str()), fds.get());
     webkit_web_page_send_message_to_view(web_page, announce, nullptr, nullptr, nullptr);
 
     auto surface = ValuePtr::adopt(jsc_context_evaluate(
@@ -295,9 +329,12 @@ void install(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* fra
                              document, G_TYPE_NONE, {JSC_TYPE_VALUE});
     auto limit = ValuePtr::adopt(
         jsc_value_new_number(context, static_cast<double>(messages::max_args_bytes)));
-    auto done = ValuePtr::adopt(jsc_value_function_call(
-        surface.get(), JSC_TYPE_VALUE, send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
-        uncallback.get(), JSC_TYPE_VALUE, limit.get(), G_TYPE_NONE));
+    auto adapter = ValuePtr::adopt(jsc_context_evaluate(
+        context, native_adapter.data(), static_cast<gssize>(native_adapter.size())));
+    auto done = ValuePtr::adopt(
+        jsc_value_function_call(adapter.get(), JSC_TYPE_VALUE, surface.get(), JSC_TYPE_VALUE,
+                                send.get(), JSC_TYPE_VALUE, callback.get(), JSC_TYPE_VALUE,
+                                uncallback.get(), JSC_TYPE_VALUE, limit.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context);
 }
 
@@ -309,24 +346,6 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* web_page,
     } catch (const std::exception&) {
         page.current.reset();  // no bridge for this load; the shell refuses whatever comes
     }
-}
-
-// Runs a callback the page registered; only in the load it was registered in.
-void run_callback(Page& page, GVariant* parameters) {
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sts)"))) return;
-    const char* key = nullptr;
-    const char* payload = nullptr;
-    guint64 id = 0;
-    g_variant_get(parameters, "(&st&s)", &key, &id, &payload);
-    const auto document = page.current;
-    if (!document || !tokens_equal(key, document->key)) return;
-    const auto it = document->callbacks.find(id);
-    if (it == document->callbacks.end()) return;
-    const auto function = it->second;  // the callback may remove itself
-    auto* context = document->context.get();
-    auto value = ValuePtr::adopt(jsc_value_new_from_json(context, payload));
-    jsc_context_clear_exception(context);
-    settle(function, value.get());
 }
 
 // Tells the page's console why the shell refused something it asked of the engine.
@@ -346,12 +365,8 @@ void tell_console(Page& page, GVariant* parameters) {
 gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer data) {
     auto& page = *static_cast<Page*>(data);
     const std::string_view name = webkit_user_message_get_name(message);
-    if (name == messages::callback)
-        run_callback(page, webkit_user_message_get_parameters(message));
-    else if (name == messages::console)
-        tell_console(page, webkit_user_message_get_parameters(message));
-    else
-        return FALSE;
+    if (name != messages::console) return FALSE;
+    tell_console(page, webkit_user_message_get_parameters(message));
     return TRUE;
 }
 
