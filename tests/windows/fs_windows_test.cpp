@@ -92,6 +92,16 @@ TEST_F(FsWindows, TheWebViewDataIsDeniedHoweverItsFolderIsWritten) {
             ASSERT_FALSE(result) << command << " " << path;
             EXPECT_EQ(result.error(), "forbidden path: " + path);
         }
+    // Spellings Windows would once have read as the folder itself pass the deny entry as text,
+    // and are stopped at the name.
+    for (const std::string spelling : {"EBWebView.", "EBWebView ", "EBWebView::$INDEX_ALLOCATION",
+                                       "EBWebView:$I30:$INDEX_ALLOCATION"}) {
+        const std::string path = "$APPLOCALDATA/" + spelling + "/Default/Cookies";
+        const auto result = fs("read_file", path);
+        ASSERT_FALSE(result) << path;
+        EXPECT_EQ(result.error(),
+                  "failed to read " + path + ": the name is not one a folder may hold");
+    }
     // The folder itself is the local data directory's business; only what is inside is denied.
     EXPECT_EQ(json(fs("exists", "$APPLOCALDATA/EBWebView")), true);
 

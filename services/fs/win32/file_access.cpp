@@ -128,13 +128,19 @@ struct Folder {
 
 enum class Links { refused, opened_as_themselves };
 
+// An entry opened by a step, and the name the system gives it.
+struct Opened {
+    File file;
+    std::wstring path;
+};
+
 // The entry `name` directly inside `folder`, checked as the comment at the top describes.
-std::expected<File, int> step(const Folder& folder, std::string_view name, const Request& request,
-                              Links links) {
+std::expected<Opened, int> step(const Folder& folder, std::string_view name, const Request& request,
+                                Links links) {
     auto wide = entry_name(name);
     if (!wide) return std::unexpected(wide.error());
     auto file = nt_open(folder.handle->get(), *wide, request, true);
-    if (!file) return file;
+    if (!file) return std::unexpected(file.error());
     auto tag = tag_of(file->get());
     if (!tag) return std::unexpected(tag.error());
     if ((tag->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -144,7 +150,7 @@ std::expected<File, int> step(const Folder& folder, std::string_view name, const
             // Another kind of reparse point (a file kept in the cloud, a deduplicated one) is
             // the entry itself with its contents elsewhere: open it the ordinary way.
             file = nt_open(folder.handle->get(), *wide, request, false);
-            if (!file) return file;
+            if (!file) return std::unexpected(file.error());
         }
     }
     auto path = final_path(file->get());
@@ -158,7 +164,7 @@ std::expected<File, int> step(const Folder& folder, std::string_view name, const
     if (CompareStringOrdinal(own.data(), static_cast<int>(own.size()), wide->data(),
                              static_cast<int>(wide->size()), TRUE) != CSTR_EQUAL)
         return std::unexpected(name_is_alias);
-    return file;
+    return Opened{std::move(*file), std::move(*path)};
 }
 
 constexpr Request folder_step{FILE_TRAVERSE, FILE_OPEN, FILE_DIRECTORY_FILE};
@@ -173,13 +179,13 @@ std::expected<File, int> walk(const File& base, std::string_view relative, const
     File current;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         auto next = step(folder, parts[i], folder_step, Links::refused);
-        if (!next) return next;
-        auto path = final_path(next->get());
-        if (!path) return std::unexpected(path.error());
-        current = std::move(*next);
-        folder = {&current, std::move(*path)};
+        if (!next) return std::unexpected(next.error());
+        current = std::move(next->file);
+        folder = {&current, std::move(next->path)};
     }
-    return step(folder, parts.back(), last, last_links);
+    auto opened = step(folder, parts.back(), last, last_links);
+    if (!opened) return std::unexpected(opened.error());
+    return std::move(opened->file);
 }
 
 std::expected<File, int> duplicate(const File& file) {
@@ -243,7 +249,7 @@ std::expected<void, int> make_directory_beneath(const File& base, std::string_vi
     File current;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
-        std::expected<File, int> next = std::unexpected(ENOENT);
+        std::expected<Opened, int> next = std::unexpected(ENOENT);
         if (last || recursive) {
             next = step(folder, parts[i], {FILE_TRAVERSE, FILE_CREATE, FILE_DIRECTORY_FILE},
                         Links::refused);
@@ -255,10 +261,8 @@ std::expected<void, int> make_directory_beneath(const File& base, std::string_vi
         if (!next) next = step(folder, parts[i], folder_step, Links::refused);
         if (!next) return std::unexpected(next.error() == ENOTDIR ? EEXIST : next.error());
         if (last) return {};
-        auto path = final_path(next->get());
-        if (!path) return std::unexpected(path.error());
-        current = std::move(*next);
-        folder = {&current, std::move(*path)};
+        current = std::move(next->file);
+        folder = {&current, std::move(next->path)};
     }
     return {};
 }
