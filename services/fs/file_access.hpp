@@ -59,6 +59,10 @@ enum class Access { read, list, probe };
 [[nodiscard]] std::expected<std::size_t, int> read_some(const File& file, char* into,
                                                         std::size_t size);
 
+// Makes the memory a whole-file read is about to fill resident in one go: a page at a time, a
+// large read spends more of its time in page faults than in copying.
+void prepare_buffer(void* data, std::size_t size);
+
 // The directory's entries other than "." and "..", in no particular order.
 [[nodiscard]] std::expected<std::vector<DirectoryEntry>, int> list_directory(File directory);
 

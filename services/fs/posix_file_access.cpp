@@ -1,6 +1,7 @@
 // The Linux form of the file access: descriptor-relative opens (beneath.cpp), fstat and read.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,14 @@ std::expected<std::size_t, int> read_some(const File& file, char* into, std::siz
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return std::unexpected(errno);
     }
+}
+
+void prepare_buffer(void* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    // Only advice: where the kernel does not know it, the pages come as they are touched.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 std::expected<std::vector<DirectoryEntry>, int> list_directory(File directory) {

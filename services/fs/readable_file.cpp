@@ -20,7 +20,10 @@ std::expected<Buffer, std::string> read_whole(const ReadableFile& file, std::uin
     // Read straight into the buffer that is handed on, so a large file is never copied. One
     // byte past the size tells whether the file grew meanwhile; then the buffer grows, never
     // past one byte more than the limit.
-    Buffer buffer(static_cast<std::size_t>(size) + 1, {});
+    Buffer buffer;
+    buffer.reserve(static_cast<std::size_t>(size) + 1);
+    prepare_buffer(buffer.data(), buffer.capacity());
+    buffer.resize(static_cast<std::size_t>(size) + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size())

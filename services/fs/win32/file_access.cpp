@@ -290,6 +290,10 @@ std::expected<std::size_t, int> read_some(const File& file, char* into, std::siz
     return std::unexpected(errno_of_error(error));
 }
 
+// The pages of a fresh allocation come as they are first touched here too; whether faulting them
+// in at once pays off on Windows has not been measured, so reads fill the buffer as it comes.
+void prepare_buffer(void*, std::size_t) {}
+
 std::expected<std::vector<DirectoryEntry>, int> list_directory(File directory) {
     // The buffer's entries start on 8-byte boundaries, as the records they hold require.
     std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
