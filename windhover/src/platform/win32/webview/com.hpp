@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -100,6 +101,25 @@ class Callback final : public Interface {
 template <class First, class Second>
 Com<Handler<First, Second>> handler(std::function<HRESULT(First, Second)> function) {
     return Callback<Handler<First, Second>, First, Second>::make(std::move(function));
+}
+
+// What one of the runtime's asynchronous creations handed back. Shared with its completion
+// handler, since the completion may still come after the caller gave up waiting.
+template <class Made>
+struct Creation {
+    bool done = false;
+    HRESULT result = E_PENDING;
+    Com<Made> made;
+};
+
+template <class Made>
+Com<Handler<HRESULT, Made*>> creation_handler(std::shared_ptr<Creation<Made>> creation) {
+    return handler<HRESULT, Made*>([creation](HRESULT result, Made* made) {
+        creation->result = result;
+        if (SUCCEEDED(result)) creation->made = Com<Made>::share(made);
+        creation->done = true;
+        return S_OK;
+    });
 }
 
 // A string the runtime allocated for us, taken over and freed.

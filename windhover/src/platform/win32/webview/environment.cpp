@@ -52,20 +52,8 @@ std::expected<std::unique_ptr<WebEnvironment>, std::string> WebEnvironment::crea
         return std::unexpected("the WebView2 runtime's " + narrow(library.wstring()) +
                                " does not make web-view environments");
 
-    // The completion may still come after a timeout: it owns what it writes to.
-    struct Outcome {
-        bool done = false;
-        HRESULT result = E_PENDING;
-        Com<Environment> environment;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto completed =
-        handler<HRESULT, Environment*>([outcome](HRESULT result, Environment* environment) {
-            outcome->result = result;
-            if (SUCCEEDED(result)) outcome->environment = Com<Environment>::share(environment);
-            outcome->done = true;
-            return S_OK;
-        });
+    auto outcome = std::make_shared<Creation<Environment>>();
+    auto completed = creation_handler(outcome);
     // Ask the runtime to join a browser process already serving this data folder; 0: the
     // installed (evergreen) runtime's kind.
     const HRESULT started = factory(true, 0, user_data.c_str(), nullptr, completed.get());
@@ -73,9 +61,9 @@ std::expected<std::unique_ptr<WebEnvironment>, std::string> WebEnvironment::crea
         return std::unexpected("the WebView2 runtime cannot start: " + error_text(started));
     if (!pump_until([&] { return outcome->done; }, start_timeout_ms))
         return std::unexpected(std::string("the WebView2 runtime did not start in time"));
-    if (FAILED(outcome->result) || !outcome->environment)
+    if (FAILED(outcome->result) || !outcome->made)
         return std::unexpected("the WebView2 runtime cannot start: " + error_text(outcome->result));
-    made->environment_ = std::move(outcome->environment);
+    made->environment_ = std::move(outcome->made);
     return made;
 }
 

@@ -70,26 +70,15 @@ WebHost::WebHost(Environment& environment, HWND window, HostSetup setup)
 std::expected<std::unique_ptr<WebHost>, std::string> WebHost::create(Environment& environment,
                                                                      HWND window, HostSetup setup) {
     std::unique_ptr<WebHost> host(new WebHost(environment, window, std::move(setup)));
-    struct Outcome {
-        bool done = false;
-        HRESULT result = E_PENDING;
-        Com<Controller> controller;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto completed =
-        handler<HRESULT, Controller*>([outcome](HRESULT result, Controller* controller) {
-            outcome->result = result;
-            if (SUCCEEDED(result)) outcome->controller = Com<Controller>::share(controller);
-            outcome->done = true;
-            return S_OK;
-        });
+    auto outcome = std::make_shared<Creation<Controller>>();
+    auto completed = creation_handler(outcome);
     const HRESULT started = environment.CreateCoreWebView2Controller(window, completed.get());
     if (FAILED(started)) return std::unexpected("cannot make the web view: " + error_text(started));
     if (!pump_until([&] { return outcome->done; }, start_timeout_ms))
         return std::unexpected(std::string("the web view was not made in time"));
-    if (FAILED(outcome->result) || !outcome->controller)
+    if (FAILED(outcome->result) || !outcome->made)
         return std::unexpected("cannot make the web view: " + error_text(outcome->result));
-    if (auto attached = host->attach(std::move(outcome->controller)); !attached)
+    if (auto attached = host->attach(std::move(outcome->made)); !attached)
         return std::unexpected(attached.error());
     return host;
 }
