@@ -7,7 +7,7 @@ namespace windhover::fs {
 Result read_file(Host& host, const Call& call) {
     auto file = open_readable(host, call);
     if (!file) return std::unexpected(std::move(file.error()));
-    auto bytes = read_bytes(*file);
+    auto bytes = read_bytes(host, *file);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return std::move(*bytes);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 
 #include "file_access.hpp"
 #include "os_error.hpp"
@@ -10,34 +11,45 @@
 namespace windhover::fs {
 namespace {
 
-template <class Buffer>
-std::expected<Buffer, std::string> read_whole(const ReadableFile& file, std::uint64_t limit) {
+// Reads until `into` is full or the file ends; how much was read.
+std::expected<std::size_t, std::string> fill(const ReadableFile& file, std::span<char> into) {
+    std::size_t filled = 0;
+    while (filled < into.size()) {
+        const auto got = read_some(file.file, into.data() + filled, into.size() - filled);
+        if (!got) return std::unexpected(os_failure("read", file.shown, got.error()));
+        if (*got == 0) break;
+        filled += *got;
+    }
+    return filled;
+}
+
+// The size the file claims, refused above the limit before a byte is read.
+std::expected<std::size_t, std::string> size_within(const ReadableFile& file, std::uint64_t limit) {
     const auto status = status_of(file.file);
     if (!status) return std::unexpected(os_failure("read", file.shown, status.error()));
-    const std::uint64_t size = status->size;
-    if (size > limit) return std::unexpected(too_large(file.shown, limit));
+    if (status->size > limit) return std::unexpected(too_large(file.shown, limit));
+    return static_cast<std::size_t>(status->size);
+}
 
-    // Read straight into the buffer that is handed on, so a large file is never copied. One
-    // byte past the size tells whether the file grew meanwhile; then the buffer grows, never
-    // past one byte more than the limit.
-    Buffer buffer;
-    buffer.reserve(static_cast<std::size_t>(size) + 1);
-    prepare_buffer(buffer.data(), buffer.capacity());
-    buffer.resize(static_cast<std::size_t>(size) + 1);
-    std::size_t filled = 0;
+// Reads on into `buffer`, whose first `filled` bytes hold what was read so far, growing it while
+// the file grows: a file that is being written to may outgrow its size, but never past one byte
+// more than the limit.
+template <class Buffer>
+std::expected<void, std::string> read_on(const ReadableFile& file, Buffer& buffer,
+                                         std::size_t filled, std::uint64_t limit) {
     for (;;) {
         if (filled == buffer.size())
             buffer.resize(static_cast<std::size_t>(
                 std::min<std::uint64_t>(std::max<std::size_t>(filled * 2, 64 * 1024), limit + 1)));
-        const auto got = read_some(file.file, reinterpret_cast<char*>(buffer.data()) + filled,
-                                   buffer.size() - filled);
-        if (!got) return std::unexpected(os_failure("read", file.shown, got.error()));
-        if (*got == 0) {
-            buffer.resize(filled);
-            return buffer;
-        }
+        auto got = fill(
+            file, std::span(reinterpret_cast<char*>(buffer.data()), buffer.size()).subspan(filled));
+        if (!got) return std::unexpected(std::move(got.error()));
         filled += *got;
         if (filled > limit) return std::unexpected(too_large(file.shown, limit));
+        if (filled < buffer.size()) {
+            buffer.resize(filled);
+            return {};
+        }
     }
 }
 
@@ -65,12 +77,39 @@ std::expected<ReadableFile, std::string> open_readable(const Host& host, const C
     return ReadableFile{std::move(*file), std::move(target->shown)};
 }
 
-std::expected<Bytes, std::string> read_bytes(const ReadableFile& file, std::uint64_t limit) {
-    return read_whole<Bytes>(file, limit);
+// One byte past the size tells whether the file grew meanwhile. Read straight into memory that is
+// handed on, so a large file is never copied in the shell.
+std::expected<ByteBuffer, std::string> read_bytes(Host& host, const ReadableFile& file,
+                                                  std::uint64_t limit) {
+    const auto size = size_within(file, limit);
+    if (!size) return std::unexpected(size.error());
+    auto buffer = host.byte_buffer(*size + 1);
+    const auto memory = buffer.data();
+    auto filled = fill(file, std::span(reinterpret_cast<char*>(memory.data()), memory.size()));
+    if (!filled) return std::unexpected(std::move(filled.error()));
+    if (*filled < memory.size()) {
+        buffer.shrink(*filled);
+        return buffer;
+    }
+    // It grew while being read: what is left goes the slow way, which a file being written is
+    // rarely worth more than.
+    Bytes grown(memory.begin(), memory.end());
+    buffer = ByteBuffer();
+    if (auto read = read_on(file, grown, *filled, limit); !read)
+        return std::unexpected(std::move(read.error()));
+    return ByteBuffer(std::move(grown));
 }
 
 std::expected<std::string, std::string> read_text(const ReadableFile& file, std::uint64_t limit) {
-    return read_whole<std::string>(file, limit);
+    const auto size = size_within(file, limit);
+    if (!size) return std::unexpected(size.error());
+    std::string text;
+    text.reserve(*size + 1);
+    prepare_buffer(text.data(), text.capacity());
+    text.resize(*size + 1);
+    if (auto read = read_on(file, text, 0, limit); !read)
+        return std::unexpected(std::move(read.error()));
+    return text;
 }
 
 std::string too_large(std::string_view shown, std::uint64_t limit) {

@@ -38,8 +38,9 @@ struct ReadableFile {
 
 // The whole file, as bytes or as text; a file above `limit` is refused before a byte is read,
 // and one that grows past it while being read is refused too.
-[[nodiscard]] std::expected<Bytes, std::string> read_bytes(const ReadableFile& file,
-                                                           std::uint64_t limit = read_limit);
+[[nodiscard]] std::expected<ByteBuffer, std::string> read_bytes(Host& host,
+                                                                const ReadableFile& file,
+                                                                std::uint64_t limit = read_limit);
 [[nodiscard]] std::expected<std::string, std::string> read_text(const ReadableFile& file,
                                                                 std::uint64_t limit = read_limit);
 

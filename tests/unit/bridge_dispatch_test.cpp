@@ -229,7 +229,8 @@ TEST_F(Dispatch, CarriesBytesBothWays) {
     const auto answer = ask(std::move(incoming));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->kind, Answer::Kind::bytes);
-    EXPECT_EQ(answer->bytes, (Bytes{0, 1, 2, 0xff}));
+    const auto bytes = answer->bytes.data();
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), (Bytes{0, 1, 2, 0xff}));
 
     auto too_many = call("plugin:demo|bytes");
     too_many.body = Bytes(limits_.bytes_in_flight, 7);  // one more byte comes back

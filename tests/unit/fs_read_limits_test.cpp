@@ -43,8 +43,13 @@ File pipe_holding(std::string_view bytes) {
 #endif
 }
 
+windhover::Bytes bytes_of(const windhover::ByteBuffer& buffer) {
+    return {buffer.data().begin(), buffer.data().end()};
+}
+
 struct ReadLimits : ::testing::Test {
     windhover::testing::TemporaryFolder folder;
+    windhover::testing::TestHost host;
 
     File file_with(std::string_view bytes) {
         const auto path = folder.path() / "file";
@@ -78,11 +83,11 @@ TEST_F(ReadLimits, AWholeFileIsReadUpToTheLimitAndRefusedPastIt) {
         std::string content(c.size, 'x');
         for (std::size_t i = 0; i < c.size; i += 997) content[i] = static_cast<char>('a' + i % 26);
         const ReadableFile file{file_with(content), "$APPDATA/file"};
-        const auto bytes = windhover::fs::read_bytes(file, c.limit);
+        const auto bytes = windhover::fs::read_bytes(host, file, c.limit);
         const auto text = windhover::fs::read_text(ReadableFile{file_with(content), "x"}, c.limit);
         if (c.read) {
             ASSERT_TRUE(bytes) << c.size << "/" << c.limit << ": " << bytes.error();
-            EXPECT_EQ(*bytes, windhover::Bytes(content.begin(), content.end()));
+            EXPECT_EQ(bytes_of(*bytes), windhover::Bytes(content.begin(), content.end()));
             ASSERT_TRUE(text);
             EXPECT_EQ(*text, content);
         } else {
@@ -101,10 +106,11 @@ TEST_F(ReadLimits, MoreBytesThanTheSizeSaidAreHeldToTheLimitToo) {
          {std::tuple{100, 100, true}, std::tuple{101, 100, false}, std::tuple{0, 0, true}}) {
         File reading = pipe_holding(std::string(written, 'y'));
         ASSERT_TRUE(reading.valid());
-        const auto bytes = windhover::fs::read_bytes(ReadableFile{std::move(reading), "p"}, limit);
+        const auto bytes =
+            windhover::fs::read_bytes(host, ReadableFile{std::move(reading), "p"}, limit);
         EXPECT_EQ(bytes.has_value(), read) << written << "/" << limit;
         if (read) {
-            EXPECT_EQ(bytes->size(), static_cast<std::size_t>(written));
+            EXPECT_EQ(bytes_of(*bytes), windhover::Bytes(static_cast<std::size_t>(written), 'y'));
         }
     }
 }

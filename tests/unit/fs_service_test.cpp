@@ -25,7 +25,8 @@ TEST_F(FsService, ReadsFilesBelowTheAppDirectories) {
     const auto bytes = fs("read_file", "$APPDATA/notes.txt");
     ASSERT_TRUE(bytes) << bytes.error();
     const std::string expected = "h\xC3\xA9llo\nworld";
-    EXPECT_EQ(std::get<Bytes>(*bytes), Bytes(expected.begin(), expected.end()));
+    const auto read = std::get<windhover::ByteBuffer>(*bytes).data();
+    EXPECT_EQ(Bytes(read.begin(), read.end()), Bytes(expected.begin(), expected.end()));
 
     const auto text = fs("read_text_file", "$APPDATA/notes.txt");
     ASSERT_TRUE(text) << text.error();

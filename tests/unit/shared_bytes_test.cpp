@@ -1,5 +1,6 @@
 // Bytes passed between the shell and its web process as sealed memory files: what is sent comes
-// back whole, and a file its sender could still change is refused.
+// back whole, a file its sender could still change is refused, and an answer written into answer
+// memory is sent as that very file.
 
 #include "platform/gtk/shared_bytes.hpp"
 
@@ -9,13 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "platform/gtk/answer_memory.hpp"
 
 namespace {
 
+using windhover::ByteBuffer;
+using windhover::gtk::answer_buffer;
+using windhover::gtk::AnswerMemory;
 using windhover::gtk::Descriptor;
 using windhover::gtk::read_into;
 using windhover::gtk::sealed_copy;
+using windhover::gtk::sealed_file;
 using windhover::gtk::sealed_size;
 
 TEST(SharedBytes, ArriveWholeAtEverySize) {
@@ -50,6 +59,51 @@ TEST(SharedBytes, RefusesAFileTooLargeOrNotSealed) {
     ASSERT_EQ(::pipe(pipe_ends), 0);
     Descriptor reading(pipe_ends[0]), writing(pipe_ends[1]);
     EXPECT_EQ(sealed_size(reading.get(), 100).error(), "the bytes are not a file");
+}
+
+// The name of the memory file behind a descriptor, as the kernel shows it.
+std::string file_name(const Descriptor& file) {
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(file.get()));
+}
+
+TEST(AnswerMemory, IsSentAsItsOwnFileCutToTheAnswer) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4097}, std::size_t{3} << 20}) {
+        // Room for one byte more than is answered, as a whole-file read asks for.
+        auto buffer = answer_buffer(size + 1);
+        ASSERT_EQ(buffer.size(), size + 1);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            buffer.data()[i] = static_cast<std::uint8_t>(i * 5 + 1);
+        const std::vector<std::uint8_t> written(buffer.data().begin(),
+                                                buffer.data().begin() + size);
+        buffer.shrink(size);
+
+        auto file = sealed_file(buffer);
+        ASSERT_TRUE(file) << file.error();
+        EXPECT_TRUE(buffer.empty());
+        EXPECT_NE(file_name(*file).find("windhover-answer"), std::string::npos) << size;
+        EXPECT_LT(::write(file->get(), "x", 1), 0) << size;
+        const auto received = sealed_size(file->get(), size);
+        ASSERT_TRUE(received) << received.error();
+        ASSERT_EQ(*received, size);
+        std::vector<std::uint8_t> back(size);
+        ASSERT_TRUE(read_into(file->get(), back));
+        EXPECT_EQ(back, written);
+    }
+}
+
+TEST(AnswerMemory, OtherBytesAreSentAsASealedCopyAndMemoryIsSealedOnce) {
+    ByteBuffer heap(std::vector<std::uint8_t>{9, 8, 7});
+    auto copy = sealed_file(heap);
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_NE(file_name(*copy).find("windhover-bytes"), std::string::npos);
+    EXPECT_EQ(sealed_size(copy->get(), 3).value_or(0), 3u);
+
+    auto memory = AnswerMemory::make(8);
+    ASSERT_TRUE(memory) << memory.error();
+    ASSERT_TRUE((*memory)->seal(8));
+    EXPECT_TRUE((*memory)->memory().empty());
+    EXPECT_EQ((*memory)->seal(8).error(), "the answer was already sent");
 }
 
 }  // namespace

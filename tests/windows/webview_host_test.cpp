@@ -171,7 +171,7 @@ TEST_F(WebViewHost, CarriesCallsAnswersAndCallBacks) {
     EXPECT_EQ(call.body, (Bytes{0, 1, 2, 255}));
 
     events.replies[0](Answer{.kind = Answer::Kind::value, .text = R"({"ok":true})", .bytes = {}});
-    events.replies[0](Answer{.kind = Answer::Kind::bytes, .text = {}, .bytes = {0xfb, 0xff}});
+    events.replies[0](Answer{.kind = Answer::Kind::bytes, .text = {}, .bytes = Bytes{0xfb, 0xff}});
     events.replies[0](Answer{.kind = Answer::Kind::error, .text = "no \"such\" file", .bytes = {}});
     auto posted = driver->take_posted();
     ASSERT_EQ(posted.size(), 3u);

@@ -35,6 +35,9 @@ class App final : public Host, public RuntimeEvents {
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] Dialogs& dialogs() override { return runtime_->dialogs(); }
     [[nodiscard]] Events& events() override { return events_; }
+    [[nodiscard]] ByteBuffer byte_buffer(std::size_t size) override {
+        return runtime_->byte_buffer(size);
+    }
     void post(std::function<void()> task) override { runtime_->post(std::move(task)); }
     void exit(int code) override;
     [[nodiscard]] std::expected<void, std::string> start_instance() override;

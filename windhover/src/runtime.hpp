@@ -4,6 +4,7 @@
 // the navigation and download policy, and native dialogs. Nothing above this includes a platform
 // header.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -126,6 +127,10 @@ class Runtime {
     // Runs, in `page`, the callback page script registered under `callback`, with `payload` (a
     // JSON text). On the event loop; false when the page has gone.
     virtual bool call_back(PageId page, std::uint64_t callback, std::string payload) = 0;
+
+    // Memory for a command's byte answer, of the kind this runtime's transport hands to the page
+    // without another copy. Any thread.
+    [[nodiscard]] virtual ByteBuffer byte_buffer(std::size_t size) { return Bytes(size); }
 
     // The address a web view's app-relative url resolves to, e.g. "index.html".
     [[nodiscard]] virtual std::string app_url(std::string_view relative) const = 0;

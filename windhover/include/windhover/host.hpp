@@ -1,6 +1,7 @@
 #pragma once
 // What a service may ask of the running shell.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "windhover/base_directory.hpp"
+#include "windhover/byte_buffer.hpp"
 #include "windhover/context.hpp"
 #include "windhover/dialogs.hpp"
 #include "windhover/events.hpp"
@@ -33,6 +35,10 @@ class Host {
     [[nodiscard]] virtual Dialogs& dialogs() = 0;
     // Events shared with page script and across windows.
     [[nodiscard]] virtual Events& events() = 0;
+
+    // A buffer of `size` bytes for a command to fill and answer with, in memory the transport
+    // hands to the page without copying it again. Callable from any thread.
+    [[nodiscard]] virtual ByteBuffer byte_buffer(std::size_t size) { return Bytes(size); }
 
     // Runs `task` on the event loop (the main thread).
     virtual void post(std::function<void()> task) = 0;

@@ -14,15 +14,15 @@
 #include <nlohmann/json.hpp>
 
 #include "windhover/authority.hpp"
+#include "windhover/byte_buffer.hpp"
 
 namespace windhover {
 
 class Host;
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A command's answer: JSON, or raw bytes (which reach the page as an ArrayBuffer).
-using Value = std::variant<nlohmann::json, Bytes>;
+// A command's answer: JSON, or raw bytes (which reach the page as an ArrayBuffer). Large bytes
+// are best read straight into a buffer from `Host::byte_buffer`.
+using Value = std::variant<nlohmann::json, Bytes, ByteBuffer>;
 using Result = std::expected<Value, std::string>;
 
 // Delivers a command's result to the page; may be called once, from any thread.

@@ -32,7 +32,9 @@ class Dispatcher::Pending {
         } else if (auto* json = std::get_if<nlohmann::json>(&*result)) {
             *answer = {.kind = Answer::Kind::value, .text = encode_json(*json), .bytes = {}};
         } else {
-            auto& bytes = std::get<Bytes>(*result);
+            auto bytes = std::holds_alternative<Bytes>(*result)
+                             ? ByteBuffer(std::move(std::get<Bytes>(*result)))
+                             : std::move(std::get<ByteBuffer>(*result));
             if (dispatcher_.reserve_bytes(page_, bytes.size())) {
                 held = bytes.size();
                 *answer = {.kind = Answer::Kind::bytes, .text = {}, .bytes = std::move(bytes)};

@@ -33,7 +33,7 @@ struct Answer {
     enum class Kind { value, error, bytes };
     Kind kind = Kind::value;
     std::string text;  // value: the value as JSON text; error: the message
-    Bytes bytes;       // bytes: the command's raw result
+    ByteBuffer bytes;  // bytes: the command's raw result
 };
 
 // Delivers an answer to the page; called on the event loop, at most once per call, and only

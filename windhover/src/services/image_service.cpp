@@ -44,7 +44,7 @@ class ImageService final : public Service {
                         // same path check against the fs scope, the same opening, the same limit.
                         auto bytes = fs::read_file(*host_, call);
                         if (!bytes) return std::unexpected(bytes.error());
-                        auto image = runtime_.decode_image(std::get<Bytes>(*bytes));
+                        auto image = runtime_.decode_image(std::get<ByteBuffer>(*bytes).data());
                         if (!image)
                             return std::unexpected(call.args["path"].get<std::string>() + ": " +
                                                    image.error());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/answer_memory.hpp"
 #include "platform/gtk/channel.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
@@ -61,6 +62,7 @@ class GtkRuntime final : public Runtime {
     bool act(std::string_view label, WindowAction action) override;
     [[nodiscard]] std::string app_url(std::string_view relative) const override;
     bool call_back(PageId page, std::uint64_t callback, std::string payload) override;
+    [[nodiscard]] ByteBuffer byte_buffer(std::size_t size) override { return answer_buffer(size); }
     [[nodiscard]] std::vector<Monitor> monitors() const override;
     [[nodiscard]] std::optional<Monitor> window_monitor(std::string_view label) const override;
     [[nodiscard]] std::expected<Position, std::string> cursor_position() const override;

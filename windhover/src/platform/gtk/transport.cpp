@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "platform/gtk/answer_memory.hpp"
 #include "platform/gtk/channel.hpp"
 #include "platform/gtk/gtk_runtime.hpp"
 #include "platform/gtk/shared_bytes.hpp"
@@ -47,7 +48,7 @@ Frame answer_frame(std::uint64_t id, bridge::Answer answer) {
             frame = text_frame(FrameKind::error, id, valid_text(std::move(answer.text)));
             break;
         case Kind::bytes:
-            if (auto file = sealed_copy(answer.bytes); file) {
+            if (auto file = sealed_file(answer.bytes); file) {
                 frame =
                     Frame{.kind = FrameKind::bytes, .flags = 0, .id = id, .text = {}, .files = {}};
                 frame->files.push_back(std::move(*file));

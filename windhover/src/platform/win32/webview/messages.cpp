@@ -82,7 +82,7 @@ std::string answer_message(std::uint64_t id, const bridge::Answer& answer) {
         case bridge::Answer::Kind::bytes:
             break;
     }
-    return head + "\"bytes\",\"base64\":\"" + base64_encode(answer.bytes) + "\"}";
+    return head + "\"bytes\",\"base64\":\"" + base64_encode(answer.bytes.data()) + "\"}";
 }
 
 std::string callback_message(std::uint64_t callback, std::string_view payload) {
