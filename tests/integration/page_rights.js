@@ -169,6 +169,23 @@
       for (const what of ["index.html", "attachment.txt", "unknown.bin"])
         if (!refused.some((text) => text.includes(what))) throw new Error(`no word about ${what}: ${JSON.stringify(told)}`);
     }],
+    ["byte answers a busy page has not read yet still count against it", async () => {
+      // Sent, then a turn of the loop so every call is out; then the page's thread is busy while
+      // the reads are answered, and the answers wait for it at the shell: more than the page may
+      // hold (1 GiB) must be refused, not kept.
+      const reads = [];
+      for (let i = 0; i < 24; i++)
+        reads.push(invoke("plugin:fs|read_file", { path: "$APPDATA/big.bin" }).then(
+          (buffer) => buffer.byteLength, (error) => String(error.message || error)));
+      await sleep(20);
+      const until = Date.now() + 4000;
+      while (Date.now() < until);  // busy: nothing is read meanwhile
+      const results = await Promise.all(reads);
+      const refused = results.filter((r) => r === "the page holds too many bytes").length;
+      const whole = results.filter((r) => r === 64 * MiB).length;
+      if (refused + whole !== reads.length) throw new Error(`other results: ${[...new Set(results)]}`);
+      if (refused < 1) throw new Error(`none refused: ${whole} whole reads waited at once`);
+    }],
     ["a page that goes takes its unanswered byte replies with it", async () => {
       state.first = { page: await invoke("plugin:scenario|page", {}), memory: await invoke("plugin:scenario|memory", {}) };
       save();

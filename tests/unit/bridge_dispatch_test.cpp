@@ -268,10 +268,40 @@ TEST_F(Dispatch, CapsTheCallsAPageHasInFlight) {
     EXPECT_EQ(answers.front().text, "too many calls in flight");
     ASSERT_EQ(held_.size(), limits_.calls_in_flight);
 
-    // Answering frees the room again.
+    // An answer counts until the page's side has taken it (the transport lets it go then), so
+    // answers left unread hold the page to its limit too.
     held_.front()(Value{nlohmann::json(1)});
     loop_.run_until([&] { return answers.size() == 2; });
+    EXPECT_EQ(ask(call("plugin:demo|echo"))->text, "too many calls in flight");
+    answers.pop_back();
     EXPECT_EQ(ask(call("plugin:demo|echo"))->text, "{}");
+}
+
+TEST_F(Dispatch, BytesCountUntilThePageHasTakenThem) {
+    auto bytes_call = [&](std::size_t size) {
+        auto incoming = call("plugin:demo|bytes");
+        incoming.body = Bytes(size - 1, 7);  // one more byte comes back
+        return incoming;
+    };
+    auto first = ask(bytes_call(40));
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->kind, Answer::Kind::bytes);
+    EXPECT_EQ(ask(bytes_call(40))->text, "the page holds too many bytes");
+    // JSON answers count by their text's size as well.
+    EXPECT_EQ(ask(call("plugin:demo|echo", R"({"x":")" + std::string(30, 'y') + R"("})"))->text,
+              "the page holds too many bytes");
+
+    first.reset();
+    EXPECT_EQ(ask(bytes_call(40))->kind, Answer::Kind::bytes);
+
+    // A claim outliving its page, or the dispatcher, counts for nothing.
+    auto after_page = ask(bytes_call(10));
+    auto after_dispatcher = ask(bytes_call(10));
+    ASSERT_TRUE(after_page && after_dispatcher);
+    dispatcher_->page_ended(1);
+    after_page.reset();
+    dispatcher_.reset();
+    after_dispatcher.reset();
 }
 
 }  // namespace

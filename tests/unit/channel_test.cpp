@@ -91,6 +91,45 @@ TEST(Channel, AFullSocketQueuesAndKeepsTheOrder) {
     for (std::uint64_t i = 0; i < count; ++i) ASSERT_EQ(ids[i], i + 1);
 }
 
+TEST(Channel, WhatAFrameHoldsIsKeptUntilTheOtherSideHasTakenIt) {
+    auto [near, far] = make_ends();
+    Channel sender(
+        std::move(near), [](Frame&&) {}, [] {});
+    const auto held = [] { return std::make_shared<int>(0); };
+
+    auto with_file = *text_frame(FrameKind::value, 1, std::string(max_frame_bytes * 2, 'f'));
+    ASSERT_FALSE(with_file.files.empty());
+    with_file.held = held();
+    const std::weak_ptr<void> file_held = with_file.held;
+    auto inline_only = *text_frame(FrameKind::value, 2, "2");
+    inline_only.held = held();
+    const std::weak_ptr<void> inline_held = inline_only.held;
+    ASSERT_TRUE(sender.send(std::move(with_file)));
+    ASSERT_TRUE(sender.send(std::move(inline_only)));
+    // Nobody reads yet: an inline frame in the socket is the socket's; a file is still counted.
+    EXPECT_TRUE(inline_held.expired());
+    EXPECT_FALSE(file_held.expired());
+    EXPECT_EQ(sender.untaken(), 1u);
+
+    // Frames waiting for room in the socket keep what they hold too.
+    std::vector<std::weak_ptr<void>> queued;
+    for (std::uint64_t id = 3; id < 400; ++id) {
+        auto frame = *text_frame(FrameKind::callback, id, std::string(max_frame_bytes - 64, 'q'));
+        frame.held = held();
+        queued.push_back(frame.held);
+        ASSERT_TRUE(sender.send(std::move(frame)));
+    }
+    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(queued.back().expired());
+
+    std::size_t got = 0;
+    Channel receiver(
+        std::move(far), [&](Frame&&) { ++got; }, [] {});
+    ASSERT_TRUE(
+        run_until([&] { return got == 399 && file_held.expired() && queued.back().expired(); }));
+    EXPECT_EQ(sender.untaken(), 0u);
+}
+
 TEST(Channel, APeerThatGoesOrSendsNoFrameIsAHangUp) {
     struct Case {
         const char* what;

@@ -170,9 +170,12 @@ TEST_F(WebViewHost, CarriesCallsAnswersAndCallBacks) {
     EXPECT_EQ(call.args, R"({"path":"x"})");
     EXPECT_EQ(call.body, (Bytes{0, 1, 2, 255}));
 
-    events.replies[0](Answer{.kind = Answer::Kind::value, .text = R"({"ok":true})", .bytes = {}});
-    events.replies[0](Answer{.kind = Answer::Kind::bytes, .text = {}, .bytes = Bytes{0xfb, 0xff}});
-    events.replies[0](Answer{.kind = Answer::Kind::error, .text = "no \"such\" file", .bytes = {}});
+    events.replies[0](
+        Answer{.kind = Answer::Kind::value, .text = R"({"ok":true})", .bytes = {}, .claim = {}});
+    events.replies[0](
+        Answer{.kind = Answer::Kind::bytes, .text = {}, .bytes = Bytes{0xfb, 0xff}, .claim = {}});
+    events.replies[0](
+        Answer{.kind = Answer::Kind::error, .text = "no \"such\" file", .bytes = {}, .claim = {}});
     auto posted = driver->take_posted();
     ASSERT_EQ(posted.size(), 3u);
     EXPECT_EQ(json_of(posted[0]),
@@ -218,7 +221,7 @@ TEST_F(WebViewHost, CarriesCallsAnswersAndCallBacks) {
     // A new load ends the page: an answer still owed to it goes nowhere, call-backs neither.
     ASSERT_TRUE(driver->navigate(app, false));
     EXPECT_EQ(events.ended, std::vector<PageId>{page});
-    events.replies[0](Answer{.kind = Answer::Kind::value, .text = "1", .bytes = {}});
+    events.replies[0](Answer{.kind = Answer::Kind::value, .text = "1", .bytes = {}, .claim = {}});
     EXPECT_FALSE(runtime->call_back(page, 3, "null"));
     EXPECT_TRUE(driver->take_posted().empty());
     announce();

@@ -2,13 +2,46 @@
 
 #include <atomic>
 #include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/bridge_protocol.hpp"
 #include "core/random_token.hpp"
 
 namespace windhover::bridge {
+
+struct Ledger {
+    struct Page {
+        std::string key;
+        std::size_t calls = 0;  // running, or answered and not yet taken by the page
+        std::size_t bytes = 0;  // in answers not yet taken by the page
+    };
+    std::mutex mutex;
+    std::map<PageId, Page> pages;
+};
+
+Claim& Claim::operator=(Claim&& other) noexcept {
+    if (this != &other) {
+        release();
+        ledger_ = std::exchange(other.ledger_, {});
+        page_ = other.page_;
+        bytes_ = other.bytes_;
+    }
+    return *this;
+}
+
+void Claim::release() {
+    const auto ledger = std::exchange(ledger_, {}).lock();
+    if (!ledger) return;
+    std::scoped_lock lock(ledger->mutex);
+    const auto page = ledger->pages.find(page_);
+    if (page == ledger->pages.end()) return;
+    --page->second.calls;
+    page->second.bytes -= bytes_;
+}
 
 // The answer of one call that a handler has in hand. Counts once, from any thread; a handler
 // that lets go of it without answering still has the page hear back, so no promise waits forever.
@@ -28,20 +61,37 @@ class Dispatcher::Pending {
         auto answer = std::make_shared<Answer>();
         std::size_t held = 0;
         if (!result) {
-            *answer = {.kind = Answer::Kind::error, .text = std::move(result.error()), .bytes = {}};
+            *answer = {.kind = Answer::Kind::error,
+                       .text = std::move(result.error()),
+                       .bytes = {},
+                       .claim = {}};
         } else if (auto* json = std::get_if<nlohmann::json>(&*result)) {
-            *answer = {.kind = Answer::Kind::value, .text = encode_json(*json), .bytes = {}};
+            auto text = encode_json(*json);
+            if (dispatcher_.reserve_bytes(page_, text.size())) {
+                held = text.size();
+                *answer = {
+                    .kind = Answer::Kind::value, .text = std::move(text), .bytes = {}, .claim = {}};
+            } else {
+                *answer = {.kind = Answer::Kind::error,
+                           .text = "the page holds too many bytes",
+                           .bytes = {},
+                           .claim = {}};
+            }
         } else {
             auto bytes = std::holds_alternative<Bytes>(*result)
                              ? ByteBuffer(std::move(std::get<Bytes>(*result)))
                              : std::move(std::get<ByteBuffer>(*result));
             if (dispatcher_.reserve_bytes(page_, bytes.size())) {
                 held = bytes.size();
-                *answer = {.kind = Answer::Kind::bytes, .text = {}, .bytes = std::move(bytes)};
+                *answer = {.kind = Answer::Kind::bytes,
+                           .text = {},
+                           .bytes = std::move(bytes),
+                           .claim = {}};
             } else {
                 *answer = {.kind = Answer::Kind::error,
                            .text = "the page holds too many bytes",
-                           .bytes = {}};
+                           .bytes = {},
+                           .claim = {}};
             }
         }
         // A main-thread command that answers while it runs is answered at once: posting to the
@@ -71,34 +121,36 @@ Dispatcher::Dispatcher(const Authority& authority, FindCommand find, Executor on
       find_(std::move(find)),
       on_main_(std::move(on_main)),
       on_worker_(std::move(on_worker)),
-      limits_(limits) {}
+      limits_(limits),
+      ledger_(std::make_shared<Ledger>()) {}
 
 void Dispatcher::page_started(PageId page, std::string key) {
-    std::scoped_lock lock(mutex_);
-    pages_[page] = Page{.key = std::move(key), .calls = 0, .bytes = 0};
+    std::scoped_lock lock(ledger_->mutex);
+    ledger_->pages[page] = Ledger::Page{.key = std::move(key), .calls = 0, .bytes = 0};
 }
 
 void Dispatcher::page_ended(PageId page) {
-    std::scoped_lock lock(mutex_);
-    pages_.erase(page);
+    std::scoped_lock lock(ledger_->mutex);
+    ledger_->pages.erase(page);
 }
 
 bool Dispatcher::page_alive(PageId page) const {
-    std::scoped_lock lock(mutex_);
-    return pages_.contains(page);
+    std::scoped_lock lock(ledger_->mutex);
+    return ledger_->pages.contains(page);
 }
 
 void Dispatcher::refuse(const Reply& reply, std::string message) {
-    reply(Answer{.kind = Answer::Kind::error, .text = std::move(message), .bytes = {}});
+    reply(
+        Answer{.kind = Answer::Kind::error, .text = std::move(message), .bytes = {}, .claim = {}});
 }
 
 void Dispatcher::dispatch(Incoming call, Reply reply) {
     {
         // Without the key of the page it comes from, a call is not the shell's own transport
         // in a live page of the app, whatever it claims; nothing else about it is looked at.
-        std::scoped_lock lock(mutex_);
-        const auto page = pages_.find(call.caller.page);
-        if (page == pages_.end() || !tokens_equal(call.key, page->second.key))
+        std::scoped_lock lock(ledger_->mutex);
+        const auto page = ledger_->pages.find(call.caller.page);
+        if (page == ledger_->pages.end() || !tokens_equal(call.key, page->second.key))
             return refuse(reply, "Command " + call.command + " not allowed by ACL");
         if (page->second.calls >= limits_.calls_in_flight)
             return refuse(reply, "too many calls in flight");
@@ -106,8 +158,11 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
     }
     const auto page = call.caller.page;
     const auto fail = [&](std::string message) {
-        finish(page, 0,
-               Answer{.kind = Answer::Kind::error, .text = std::move(message), .bytes = {}}, reply);
+        finish(
+            page, 0,
+            Answer{
+                .kind = Answer::Kind::error, .text = std::move(message), .bytes = {}, .claim = {}},
+            reply);
     };
 
     auto args = decode_args(call.args);
@@ -148,21 +203,19 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
 }
 
 bool Dispatcher::reserve_bytes(PageId page, std::size_t size) {
-    std::scoped_lock lock(mutex_);
-    const auto it = pages_.find(page);
-    if (it == pages_.end() || size > limits_.bytes_in_flight - it->second.bytes) return false;
+    std::scoped_lock lock(ledger_->mutex);
+    const auto it = ledger_->pages.find(page);
+    if (it == ledger_->pages.end() || size > limits_.bytes_in_flight - it->second.bytes)
+        return false;
     it->second.bytes += size;
     return true;
 }
 
+// The call and its bytes were counted when it came and when it was answered; from here the answer
+// carries them, until the page's side has it.
 void Dispatcher::finish(PageId page, std::size_t bytes, Answer answer, const Reply& reply) {
-    {
-        std::scoped_lock lock(mutex_);
-        const auto it = pages_.find(page);
-        if (it == pages_.end()) return;  // the page has gone; so has whoever was waiting
-        it->second.bytes -= bytes;
-        --it->second.calls;
-    }
+    if (!page_alive(page)) return;  // the page has gone; so has whoever was waiting
+    answer.claim = Claim(ledger_, page, bytes);
     reply(std::move(answer));
 }
 

@@ -6,8 +6,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,12 +27,39 @@ struct Incoming {
     Bytes body;
 };
 
+struct Ledger;  // each page's key and what it holds; the dispatcher's, shared with the claims
+
+// An answer's hold on its page's allowance: the call it answers and the bytes it carries count
+// against the page for as long as the claim lives, which the transport keeps until the page's side
+// has taken the answer. A page that lets answers pile up unread is held to its limits that way.
+// Let go on any thread; a claim on a page that has gone counts for nothing.
+class Claim {
+  public:
+    Claim() = default;
+    Claim(Claim&& other) noexcept = default;
+    Claim& operator=(Claim&& other) noexcept;
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    ~Claim() { release(); }
+
+  private:
+    friend class Dispatcher;
+    Claim(std::weak_ptr<Ledger> ledger, PageId page, std::size_t bytes)
+        : ledger_(std::move(ledger)), page_(page), bytes_(bytes) {}
+    void release();
+
+    std::weak_ptr<Ledger> ledger_;
+    PageId page_ = no_page;
+    std::size_t bytes_ = 0;
+};
+
 // The answer to one call, ready for the transport to carry back.
 struct Answer {
     enum class Kind { value, error, bytes };
     Kind kind = Kind::value;
     std::string text;  // value: the value as JSON text; error: the message
     ByteBuffer bytes;  // bytes: the command's raw result
+    Claim claim;       // kept by the transport until the page's side has the answer
 };
 
 // Delivers an answer to the page; called on the event loop, at most once per call, and only
@@ -75,11 +101,6 @@ class Dispatcher {
     void dispatch(Incoming call, Reply reply);
 
   private:
-    struct Page {
-        std::string key;
-        std::size_t calls = 0;  // answered on the event loop, or still running
-        std::size_t bytes = 0;  // in byte answers not yet handed to the transport
-    };
     class Pending;
 
     void refuse(const Reply& reply, std::string message);
@@ -92,8 +113,7 @@ class Dispatcher {
     Executor on_main_;
     Executor on_worker_;
     Limits limits_;
-    mutable std::mutex mutex_;
-    std::map<PageId, Page> pages_;
+    std::shared_ptr<Ledger> ledger_;
 };
 
 }  // namespace windhover::bridge

@@ -18,7 +18,7 @@ struct Head {
 };
 static_assert(sizeof(Head) == 16);
 
-constexpr std::uint32_t last_kind = static_cast<std::uint32_t>(FrameKind::callback);
+constexpr std::uint32_t last_kind = static_cast<std::uint32_t>(FrameKind::taken);
 // Frames read in one turn of the loop before others get theirs.
 constexpr int frames_per_turn = 64;
 
@@ -111,7 +111,7 @@ Channel::~Channel() {
     if (write_watch_) g_source_remove(write_watch_);
 }
 
-Channel::Sent Channel::send_now(const Frame& frame) {
+Channel::Sent Channel::send_now(Frame& frame) {
     Head head{.kind = static_cast<std::uint32_t>(frame.kind), .flags = frame.flags, .id = frame.id};
     std::array<iovec, 2> parts{iovec{&head, sizeof(head)},
                                iovec{const_cast<char*>(frame.text.data()), frame.text.size()}};
@@ -133,8 +133,10 @@ Channel::Sent Channel::send_now(const Frame& frame) {
         }
     }
     for (;;) {
-        if (::sendmsg(socket_.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0)
+        if (::sendmsg(socket_.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) {
+            if (!frame.files.empty()) untaken_.push_back(std::move(frame.held));
             return Sent::whole;
+        }
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? Sent::full : Sent::broken;
     }
@@ -148,6 +150,7 @@ bool Channel::send(Frame frame) {
                 return true;
             case Sent::broken:
                 broken_ = true;
+                untaken_.clear();
                 return false;
             case Sent::full:
                 break;
@@ -171,6 +174,7 @@ bool Channel::flush() {
             case Sent::broken:
                 broken_ = true;
                 waiting_.clear();
+                untaken_.clear();
                 return false;
         }
     }
@@ -233,8 +237,18 @@ gboolean Channel::on_readable(gint, GIOCondition, gpointer self) {
             return G_SOURCE_REMOVE;
         }
         if (!*frame) return G_SOURCE_CONTINUE;
+        if ((*frame)->kind == FrameKind::taken) {
+            if (!channel.untaken_.empty()) channel.untaken_.pop_front();
+            continue;
+        }
+        // The receiver reads a frame's files while it handles it, so once it returns they are
+        // taken, and the sender may let go of what it counted for them.
+        const bool with_files = !(*frame)->files.empty();
         listener->receive(std::move(**frame));
         if (!listener->alive) return G_SOURCE_REMOVE;
+        if (with_files)
+            channel.send(
+                Frame{.kind = FrameKind::taken, .flags = 0, .id = 0, .text = {}, .files = {}});
     }
     return G_SOURCE_CONTINUE;
 }

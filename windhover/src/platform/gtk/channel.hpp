@@ -30,6 +30,7 @@ enum class FrameKind : std::uint32_t {
     error = 3,     // the answer to a call: a message
     bytes = 4,     // the answer to a call: the bytes, in a sealed memory file
     callback = 5,  // shell -> extension, unasked: JSON for a call-back the page registered
+    taken = 6,     // either way: the oldest frame with files not yet taken has been read
 };
 
 // Flags of a frame; a text in a file stands in for the inline text, and comes first among the
@@ -44,6 +45,9 @@ struct Frame {
     std::uint64_t id = 0;
     std::string text;
     std::vector<Descriptor> files;
+    // Kept while the frame waits to be sent and, when it carries files, until the other side has
+    // taken it: what the sender counts against whoever the frame is for stays counted meanwhile.
+    std::shared_ptr<void> held{};
 };
 
 // The largest frame: a text above it travels as a file. Well below the sockets' buffer, so a
@@ -88,6 +92,9 @@ class Channel {
     // once the other side has gone; the frame is dropped then.
     bool send(Frame frame);
 
+    // How many sent frames with files the other side has not yet said it has taken.
+    [[nodiscard]] std::size_t untaken() const { return untaken_.size(); }
+
   private:
     // What the channel tells its owner. Held apart, so that a handler that destroys the channel
     // stays whole until it returns, and the loop that called it learns the channel has gone.
@@ -100,7 +107,7 @@ class Channel {
 
     static gboolean on_readable(gint fd, GIOCondition condition, gpointer self);
     static gboolean on_writable(gint fd, GIOCondition condition, gpointer self);
-    Sent send_now(const Frame& frame);
+    Sent send_now(Frame& frame);
     // Sends what waits; false when the socket is full again or broken.
     bool flush();
     // The next frame, nothing when none waits, or an error when the other side has gone or sent
@@ -113,6 +120,9 @@ class Channel {
     guint write_watch_ = 0;
     bool broken_ = false;
     std::deque<Frame> waiting_;
+    // What the frames with files sent so far hold, oldest first: the other side reads frames in
+    // the order sent and says so for each of them, so the oldest goes first.
+    std::deque<std::shared_ptr<void>> untaken_;
     std::vector<char> buffer_;
 };
 

@@ -57,12 +57,15 @@ Frame answer_frame(std::uint64_t id, bridge::Answer answer) {
             }
             break;
     }
-    if (frame) return std::move(*frame);
-    return Frame{.kind = FrameKind::error,
-                 .flags = 0,
-                 .id = id,
-                 .text = valid_text(frame.error()),
-                 .files = {}};
+    if (!frame)
+        frame = Frame{.kind = FrameKind::error,
+                      .flags = 0,
+                      .id = id,
+                      .text = valid_text(frame.error()),
+                      .files = {}};
+    // The answer counts against its page until the page's side has read it.
+    frame->held = std::make_shared<bridge::Claim>(std::move(answer.claim));
+    return std::move(*frame);
 }
 
 // The largest call text: the arguments and what leads them.
@@ -110,8 +113,10 @@ void GtkRuntime::receive_call(WebWindow& window, PageId page, Frame&& frame) {
         if (auto open = channel.lock()) open->send(answer_frame(id, std::move(answer)));
     };
     const auto refuse = [&](std::string message) {
-        reply(bridge::Answer{
-            .kind = bridge::Answer::Kind::error, .text = std::move(message), .bytes = {}});
+        reply(bridge::Answer{.kind = bridge::Answer::Kind::error,
+                             .text = std::move(message),
+                             .bytes = {},
+                             .claim = {}});
     };
     auto text = frame_text(frame, max_call_bytes);
     if (!text) return refuse("bridge message too large");

@@ -256,7 +256,8 @@ void WebHost::message_received(WebMessageReceivedArgs& args) {
             post(answer_message(parsed.error().id,
                                 bridge::Answer{.kind = bridge::Answer::Kind::error,
                                                .text = parsed.error().reason,
-                                               .bytes = {}}));
+                                               .bytes = {},
+                                               .claim = {}}));
         return;
     }
     if (const auto* page = std::get_if<PageMessage>(&*parsed)) return start_page(source, page->key);
