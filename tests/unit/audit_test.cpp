@@ -3,6 +3,8 @@
 // and from another window, the tool gives the decision authorize_call gives, with the grants
 // that let the call through; and for paths, the fs service's own verdict with the entry behind it.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,9 +34,8 @@ const windhover::Context& context() {
 
 // Runs the tool with `arguments` and `input` on its standard input; its output lines.
 std::vector<std::string> tool(const std::string& arguments, const std::string& input = "") {
-    const auto dir =
-        fs::temp_directory_path() /
-        ("audit-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    // One folder per test process: CTest runs the tests of this file side by side.
+    const auto dir = fs::temp_directory_path() / ("audit-test-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "in") << input;
     const auto command = std::string(AUDIT_TOOL) + " " + arguments + " < " + (dir / "in").string() +
