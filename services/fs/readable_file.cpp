@@ -91,8 +91,8 @@ std::expected<ByteBuffer, std::string> read_bytes(Host& host, const ReadableFile
         buffer.shrink(*filled);
         return buffer;
     }
-    // It grew while being read: what is left goes the slow way, which a file being written is
-    // rarely worth more than.
+    // It grew while being read, as a file still being written does: the rest goes into a heap
+    // buffer that grows with it, at the cost of one copy.
     Bytes grown(memory.begin(), memory.end());
     buffer = ByteBuffer();
     if (auto read = read_on(file, grown, *filled, limit); !read)
