@@ -291,11 +291,13 @@ function buttonTransitions(text) {
     return transitions.sort().join(', ') || null;
 }
 
-// Page-side: whether the button labelled `text` stands at `top` with the box shadow `shadow`.
+// Page-side: whether the button labelled `text` stands at `top` with the box shadow `shadow`,
+// its transitions over. A transition that looks done in its last instant is still running, and
+// one turned back then is shortened by that instant, so the next change waits for the end.
 function buttonLooks([text, {top, shadow}]) {
     const button = [...document.querySelectorAll('button')].find((b) => b.textContent === text);
     return Math.abs(button.getBoundingClientRect().top - top) < 0.01 &&
-        getComputedStyle(button).boxShadow === shadow;
+        getComputedStyle(button).boxShadow === shadow && button.getAnimations().length === 0;
 }
 
 describe('script box and buttons', () => {
