@@ -27,6 +27,20 @@ using windhover::gtk::sealed_copy;
 using windhover::gtk::sealed_file;
 using windhover::gtk::sealed_size;
 
+// What a receiver finds in a sent file: sealed, so the sender can no longer write, grow or shrink
+// it, and holding exactly `bytes`.
+void expect_received(const Descriptor& file, const std::vector<std::uint8_t>& bytes) {
+    const auto size = bytes.size();
+    EXPECT_LT(::write(file.get(), "x", 1), 0) << size;
+    EXPECT_NE(::ftruncate(file.get(), static_cast<off_t>(size + 1)), 0) << size;
+    const auto received = sealed_size(file.get(), size);
+    ASSERT_TRUE(received) << received.error();
+    ASSERT_EQ(*received, size);
+    std::vector<std::uint8_t> back(size);
+    ASSERT_TRUE(read_into(file.get(), back));
+    EXPECT_EQ(back, bytes);
+}
+
 TEST(SharedBytes, ArriveWholeAtEverySize) {
     for (const std::size_t size :
          {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{3} << 20}) {
@@ -34,15 +48,7 @@ TEST(SharedBytes, ArriveWholeAtEverySize) {
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
         auto file = sealed_copy(bytes);
         ASSERT_TRUE(file) << file.error();
-        // Sealed: the sender cannot write, grow or shrink it after sending.
-        EXPECT_LT(::write(file->get(), "x", 1), 0) << size;
-        EXPECT_NE(::ftruncate(file->get(), static_cast<off_t>(size + 1)), 0) << size;
-        const auto received = sealed_size(file->get(), size);
-        ASSERT_TRUE(received) << received.error();
-        ASSERT_EQ(*received, size);
-        std::vector<std::uint8_t> back(size);
-        ASSERT_TRUE(read_into(file->get(), back));
-        EXPECT_EQ(back, bytes);
+        expect_received(*file, bytes);
     }
 }
 
@@ -82,13 +88,7 @@ TEST(AnswerMemory, IsSentAsItsOwnFileCutToTheAnswer) {
         ASSERT_TRUE(file) << file.error();
         EXPECT_TRUE(buffer.empty());
         EXPECT_NE(file_name(*file).find("windhover-answer"), std::string::npos) << size;
-        EXPECT_LT(::write(file->get(), "x", 1), 0) << size;
-        const auto received = sealed_size(file->get(), size);
-        ASSERT_TRUE(received) << received.error();
-        ASSERT_EQ(*received, size);
-        std::vector<std::uint8_t> back(size);
-        ASSERT_TRUE(read_into(file->get(), back));
-        EXPECT_EQ(back, written);
+        expect_received(*file, written);
     }
 }
 

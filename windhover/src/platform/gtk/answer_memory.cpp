@@ -27,7 +27,7 @@ std::expected<std::unique_ptr<AnswerMemory>, std::string> AnswerMemory::make(std
             ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.get(), 0);
         if (mapping == MAP_FAILED) return std::unexpected(system_error("cannot map a memory file"));
     }
-    return std::unique_ptr<AnswerMemory>(new AnswerMemory(std::move(file), mapping, size));
+    return std::make_unique<AnswerMemory>(Made{}, std::move(file), mapping, size);
 }
 
 AnswerMemory::~AnswerMemory() {

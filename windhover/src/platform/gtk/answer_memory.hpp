@@ -14,11 +14,17 @@
 namespace windhover::gtk {
 
 class AnswerMemory final : public ByteStorage {
+    struct Made {  // only `make` makes one
+        explicit Made() = default;
+    };
+
   public:
     // A memory file of `size` bytes, mapped with its pages present, so filling it takes no faults.
     [[nodiscard]] static std::expected<std::unique_ptr<AnswerMemory>, std::string> make(
         std::size_t size);
 
+    AnswerMemory(Made, Descriptor file, void* mapping, std::size_t size)
+        : file_(std::move(file)), mapping_(mapping), size_(size) {}
     AnswerMemory(const AnswerMemory&) = delete;
     AnswerMemory& operator=(const AnswerMemory&) = delete;
     ~AnswerMemory() override;
@@ -30,8 +36,6 @@ class AnswerMemory final : public ByteStorage {
     [[nodiscard]] std::expected<Descriptor, std::string> seal(std::size_t size);
 
   private:
-    AnswerMemory(Descriptor file, void* mapping, std::size_t size)
-        : file_(std::move(file)), mapping_(mapping), size_(size) {}
     void unmap();
 
     Descriptor file_;
