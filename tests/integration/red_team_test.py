@@ -205,9 +205,12 @@ class RedTeam(unittest.TestCase):
             with open(starts) if os.path.exists(starts) else open(os.devnull) as f:
                 self.assertEqual(f.read().count("started"), 1, "new instances")
             if harness.storm.is_set():  # the page's report may not outrun the end of the process
+                # One restart goes ahead; the others are refused while it is under way, or, when
+                # they reach the shell only after this instance has begun to end, dropped with it.
                 answers = marks["storm"]["answers"]
-                busy = [a for a in answers if a.get("error") == "a restart is already under way"]
-                self.assertEqual(len(busy), 4, answers)
+                refused = ("a restart is already under way", "the shell dropped this call")
+                self.assertEqual(answers.count({"value": None}), 1, answers)
+                self.assertEqual(len([a for a in answers if a.get("error") in refused]), 4, answers)
 
         # The download folder stays empty, and the only new files are the web engine's own
         # (its data and caches) and the note of the new instance.
