@@ -27,7 +27,9 @@ output=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
 status=0
-wine "$@" </dev/null >"$output" 2>"$errors" || status=$?
+# A program that hangs (a dialog nobody answers) is stopped here: killing this script alone would
+# leave it running, and whoever waits on its output waiting with it.
+timeout -k 5 "${WINE_RUN_TIMEOUT:-300}" wine "$@" </dev/null >"$output" 2>"$errors" || status=$?
 cat "$output"
 cat "$errors" >&2
 exit "$status"
