@@ -30,26 +30,21 @@ void press(const Keys& keys) {
     }
 }
 
-// Waits for the dialog titled `title` to be shown and active, then presses `keys`; again if the
-// dialog is still there a while later, as keys pressed while it settles can be lost. Gives up
-// after 30 s, so a dialog that never shows or never goes fails the test instead of holding it.
+// Waits for the dialog titled `title` to be shown and active, then presses `keys`.
 class Answerer {
   public:
     Answerer(std::wstring title, Keys keys)
         : thread_([this, title = std::move(title), keys = std::move(keys)] {
-              const auto deadline = GetTickCount64() + 30000;
-              while (!stop_ && GetTickCount64() < deadline) {
+              for (int tries = 0; tries < 300 && !stop_; ++tries) {
                   const HWND dialog = FindWindowW(nullptr, title.c_str());
                   if (dialog && IsWindowVisible(dialog)) {
                       SetForegroundWindow(dialog);
                       if (GetForegroundWindow() == dialog) {
                           found_ = true;
-                          Sleep(100);  // let the dialog finish drawing its buttons
+                          // Keys pressed before the dialog has settled its focus can be lost.
+                          Sleep(500);
                           press(keys);
-                          for (int wait = 0; wait < 40 && IsWindow(dialog) && !stop_; ++wait)
-                              Sleep(50);
-                          if (!IsWindow(dialog)) return;
-                          continue;
+                          return;
                       }
                   }
                   Sleep(50);
