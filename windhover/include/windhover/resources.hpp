@@ -9,10 +9,8 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <typeindex>
-#include <unordered_map>
 
 #include "windhover/page.hpp"
 #include "windhover/page_budget.hpp"
@@ -31,8 +29,10 @@ class ResourceTable {
     static constexpr std::size_t default_per_page_limit = 128;
     static constexpr ResourceId id_limit = ResourceId{1} << 53;  // ids lie in [1, id_limit)
 
-    explicit ResourceTable(std::size_t per_page_limit = default_per_page_limit)
-        : per_page_limit_(per_page_limit) {}
+    explicit ResourceTable(std::size_t per_page_limit = default_per_page_limit);
+    ~ResourceTable();
+    ResourceTable(const ResourceTable&) = delete;
+    ResourceTable& operator=(const ResourceTable&) = delete;
 
     // Keeps `resource` for `page` under a fresh id, with `claim` on the page's budget for the
     // bytes it holds (the claim goes with it). "too many open resources (limit 128)" when the
@@ -61,12 +61,7 @@ class ResourceTable {
     [[nodiscard]] std::size_t count(PageId page) const;
 
   private:
-    struct Item {
-        std::shared_ptr<void> object;
-        std::type_index type;
-        BudgetClaim claim;
-    };
-    using Page = std::unordered_map<ResourceId, Item>;
+    struct Pages;  // the pages' items, behind the table's lock
 
     [[nodiscard]] std::expected<ResourceId, std::string> insert(PageId page,
                                                                 std::shared_ptr<void> object,
@@ -76,8 +71,7 @@ class ResourceTable {
                                              std::type_index type) const;
 
     std::size_t per_page_limit_;
-    mutable std::mutex mutex_;
-    std::unordered_map<PageId, Page> pages_;
+    std::unique_ptr<Pages> pages_;
 };
 
 }  // namespace windhover

@@ -1,6 +1,8 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "core/system_random.hpp"
@@ -23,38 +25,55 @@ std::expected<ResourceId, std::string> random_id() {
 
 }  // namespace
 
+struct ResourceTable::Pages {
+    struct Item {
+        std::shared_ptr<void> object;
+        std::type_index type;
+        BudgetClaim claim;
+    };
+    using Items = std::unordered_map<ResourceId, Item>;
+
+    std::mutex mutex;
+    std::unordered_map<PageId, Items> by_page;
+};
+
+ResourceTable::ResourceTable(std::size_t per_page_limit)
+    : per_page_limit_(per_page_limit), pages_(std::make_unique<Pages>()) {}
+
+ResourceTable::~ResourceTable() = default;
+
 std::expected<ResourceId, std::string> ResourceTable::insert(PageId page,
                                                              std::shared_ptr<void> object,
                                                              std::type_index type,
                                                              BudgetClaim claim) {
-    std::scoped_lock lock(mutex_);
+    std::scoped_lock lock(pages_->mutex);
     // Under the table's lock: a page closes its budget before its resources are dropped, so a
     // resource of a live page added now is dropped with it, and none comes after.
     if (claim.page() != page || !claim.live())
         return std::unexpected(std::string("the page has gone"));
-    auto& items = pages_[page];
+    auto& items = pages_->by_page[page];
     if (items.size() >= per_page_limit_) {
-        if (items.empty()) pages_.erase(page);
+        if (items.empty()) pages_->by_page.erase(page);
         return std::unexpected("too many open resources (limit " + std::to_string(per_page_limit_) +
                                ")");
     }
     for (;;) {
         auto id = random_id();
         if (!id) {
-            if (items.empty()) pages_.erase(page);
+            if (items.empty()) pages_->by_page.erase(page);
             return id;
         }
         // A repeat within one page is all but impossible; draw again rather than overwrite.
         if (items.contains(*id)) continue;
-        items.emplace(*id, Item{std::move(object), type, std::move(claim)});
+        items.emplace(*id, Pages::Item{std::move(object), type, std::move(claim)});
         return *id;
     }
 }
 
 std::shared_ptr<void> ResourceTable::find(PageId page, ResourceId id, std::type_index type) const {
-    std::scoped_lock lock(mutex_);
-    const auto items = pages_.find(page);
-    if (items == pages_.end()) return nullptr;
+    std::scoped_lock lock(pages_->mutex);
+    const auto items = pages_->by_page.find(page);
+    if (items == pages_->by_page.end()) return nullptr;
     const auto it = items->second.find(id);
     if (it == items->second.end() || it->second.type != type) return nullptr;
     return it->second.object;
@@ -62,30 +81,30 @@ std::shared_ptr<void> ResourceTable::find(PageId page, ResourceId id, std::type_
 
 bool ResourceTable::close(PageId page, ResourceId id) {
     std::shared_ptr<void> closed;  // let go of after the lock: closing may take a while
-    std::scoped_lock lock(mutex_);
-    const auto items = pages_.find(page);
-    if (items == pages_.end()) return false;
+    std::scoped_lock lock(pages_->mutex);
+    const auto items = pages_->by_page.find(page);
+    if (items == pages_->by_page.end()) return false;
     const auto it = items->second.find(id);
     if (it == items->second.end()) return false;
     closed = std::move(it->second.object);
     items->second.erase(it);
-    if (items->second.empty()) pages_.erase(items);
+    if (items->second.empty()) pages_->by_page.erase(items);
     return true;
 }
 
 void ResourceTable::drop_page(PageId page) {
-    Page dropped;  // let go of after the lock
-    std::scoped_lock lock(mutex_);
-    const auto items = pages_.find(page);
-    if (items == pages_.end()) return;
+    Pages::Items dropped;  // let go of after the lock
+    std::scoped_lock lock(pages_->mutex);
+    const auto items = pages_->by_page.find(page);
+    if (items == pages_->by_page.end()) return;
     dropped = std::move(items->second);
-    pages_.erase(items);
+    pages_->by_page.erase(items);
 }
 
 std::size_t ResourceTable::count(PageId page) const {
-    std::scoped_lock lock(mutex_);
-    const auto items = pages_.find(page);
-    return items == pages_.end() ? 0 : items->second.size();
+    std::scoped_lock lock(pages_->mutex);
+    const auto items = pages_->by_page.find(page);
+    return items == pages_->by_page.end() ? 0 : items->second.size();
 }
 
 }  // namespace windhover
