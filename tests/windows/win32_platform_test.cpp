@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <condition_variable>
@@ -219,6 +220,61 @@ TEST(Win32Platform, AWindowsFocusThemeAndCloseRequestReachTheListeners) {
     const auto theme =
         std::ranges::find(events.windows, Kind::theme, &windhover::WindowEvent::kind);
     EXPECT_EQ(theme->theme, windhover::Theme::dark);
+}
+
+// Keys typed while the page has the keyboard never pass the window's own loop: the web view
+// offers them to the shell first. A menu's shortcut is taken from the page and activates its
+// item; any other key goes on to the page; an edit item has the page edit as its key would.
+TEST(Win32Platform, ShortcutsReachTheMenusFromThePageAndEditItemsEditIt) {
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", TEST_WEBVIEW_FOLDER);
+    Events events;
+    auto made = windhover::Platform::create(
+        events, {.identifier = "com.windhover.platform-test", .policy = &policy});
+    ASSERT_TRUE(made) << made.error();
+    auto& platform = **made;
+    ASSERT_TRUE(platform.windows().create_window(
+        {.label = "main", .title = "Platform keys", .width = 400, .height = 300}, {}));
+    const Node save = std::make_shared<MenuNode>(
+        MenuNode{.kind = MenuKind::item,
+                 .id = "save",
+                 .text = "&Save",
+                 .accelerator = windhover::parse_accelerator("Ctrl+S").value()});
+    const Node edit = std::make_shared<MenuNode>(
+        MenuNode{.kind = MenuKind::submenu,
+                 .text = "&Edit",
+                 .items = {save, predefined(PredefinedItem::copy, "copy"),
+                           predefined(PredefinedItem::select_all, "select-all")}});
+    ASSERT_TRUE(platform.menus().set_menu_bar(
+        "main", std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::menu, .items = {edit}})));
+    const auto driver = reinterpret_cast<test_webview::GetDriver>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"EmbeddedBrowserWebView.dll"), "test_webview_driver")))();
+
+    std::vector<bool> taken;
+    platform.loop().post([&] {
+        taken.push_back(driver->press_key('S', true, false));
+        taken.push_back(driver->press_key('Q', true, false));
+        taken.push_back(driver->press_key('C', true, false));
+        platform.loop().quit(0);
+    });
+    const Watchdog watchdog(platform.loop());
+    EXPECT_EQ(platform.loop().run(), 0);
+    EXPECT_EQ(taken, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(events.activated, (std::vector<std::string>{"save", "copy"}));
+
+    // Copy: its key pressed and let go on the page, the press carrying the engine's command.
+    const auto calls = driver->take_protocol_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const auto& [method, parameters] : calls) EXPECT_EQ(method, L"Input.dispatchKeyEvent");
+    const auto json = [](const std::wstring& text) {
+        return nlohmann::json::parse(std::string(text.begin(), text.end()));
+    };
+    const auto press = json(calls[0].second), release = json(calls[1].second);
+    EXPECT_EQ(press["type"], "rawKeyDown");
+    EXPECT_EQ(press["commands"], nlohmann::json::array({"copy"}));
+    EXPECT_EQ(press["modifiers"], 2);
+    EXPECT_EQ(press["windowsVirtualKeyCode"], 'C');
+    EXPECT_EQ(release["type"], "keyUp");
+    EXPECT_FALSE(release.contains("commands"));
 }
 
 }  // namespace

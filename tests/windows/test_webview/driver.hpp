@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_webview {
@@ -67,6 +68,13 @@ class Driver {
     // A process of the web view's ends or hangs; `kind` as the runtime's process-failed event
     // names it (1: the top frame's renderer exited, 2: it does not respond).
     virtual void fail(int kind) = 0;
+    // The user presses `key` (a virtual key) with Ctrl and/or Alt held while the page has the
+    // keyboard: true when the shell took it, so the page does not get it.
+    virtual bool press_key(UINT key, bool ctrl, bool alt) = 0;
+    // The developer-protocol methods the shell called on the page, with their parameters (JSON),
+    // oldest first; taken.
+    [[nodiscard]] virtual std::vector<std::pair<std::wstring, std::wstring>>
+    take_protocol_calls() = 0;
     // How often the shell asked for the developer tools.
     [[nodiscard]] virtual int devtools_opened() = 0;
     // The web view's settings as the shell left them, and the background colour it asked for

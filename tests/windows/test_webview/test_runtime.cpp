@@ -15,9 +15,11 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver.hpp"
@@ -254,6 +256,34 @@ class FailureArgs final : public Object<ProcessFailedArgs> {
     ProcessFailedKind kind_;
 };
 
+class KeyArgs final : public Object<AcceleratorKeyPressedArgs> {
+  public:
+    KeyArgs(KeyEventKind kind, UINT key, INT flags) : kind_(kind), key_(key), flags_(flags) {}
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* kind) override {
+        *kind = kind_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
+        *key = key_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* flags) override {
+        *flags = flags_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled;
+        return S_OK;
+    }
+    KeyEventKind kind_;
+    UINT key_;
+    INT flags_;
+    BOOL handled_ = FALSE;
+
+  protected:
+    bool answers(REFIID iid) override { return iid == AcceleratorKeyPressedArgs::iid; }
+};
+
 class MessageArgs final : public Object<WebMessageReceivedArgs> {
   public:
     MessageArgs(std::wstring source, std::wstring text)
@@ -426,6 +456,18 @@ class View final : public Object<WebView17> {
                                                        EventToken* token) override {
         return add(resources_, handler, token);
     }
+    // The protocol's answer comes later, as the runtime's does; the stand-in has no page to run
+    // the method on, so it records it and answers an empty result.
+    HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR method, LPCWSTR parameters,
+                                                         DevToolsProtocolCalled* done) override {
+        if (off_thread()) return RPC_E_WRONG_THREAD;
+        if (!method || !parameters) return E_INVALIDARG;
+        auto typed = asked(done);
+        if (!typed) return E_NOINTERFACE;
+        protocol_calls_.emplace_back(method, parameters);
+        later([done = std::move(typed)] { done->Invoke(S_OK, L"{}"); });
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR filter, int) override {
         if (off_thread()) return RPC_E_WRONG_THREAD;
         filters_.emplace_back(filter);
@@ -500,6 +542,7 @@ class View final : public Object<WebView17> {
     std::wstring source_, navigated_;
     std::vector<std::wstring> scripts_, posted_, filters_;
     std::vector<PageBuffer> page_buffers_;
+    std::vector<std::pair<std::wstring, std::wstring>> protocol_calls_;
     int devtools_opened_ = 0;
     std::vector<Com<NavigationStarting>> navigation_, frame_navigation_;
     std::vector<Com<ContentLoading>> loading_;
@@ -537,6 +580,11 @@ class ControllerObject final : public Object<Controller2> {
         closed_ = true;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(AcceleratorKeyPressed* handler,
+                                                        EventToken* token) override {
+        return add(keys_, handler, token);
+    }
+    std::vector<Com<AcceleratorKeyPressed>> keys_;
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(WebView** view) override {
         *view = view_.get();
         view_->AddRef();
@@ -638,6 +686,30 @@ struct Session final : test_webview::Driver {
         fire(view()->failed_, static_cast<WebView*>(view()), args.get());
     }
     int devtools_opened() override { return view()->devtools_opened_; }
+    // The runtime raises the event for the key's press and its release, with the keyboard's
+    // state as the window's thread sees it, so the modifiers held are there to be read.
+    bool press_key(UINT key, bool ctrl, bool alt) override {
+        BYTE before[256]{};
+        GetKeyboardState(before);
+        BYTE held[256];
+        std::copy(std::begin(before), std::end(before), std::begin(held));
+        held[VK_CONTROL] = ctrl ? 0x80 : 0;
+        held[VK_MENU] = alt ? 0x80 : 0;
+        SetKeyboardState(held);
+        const INT scan = static_cast<INT>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+        const INT context = alt ? 1 << 29 : 0;
+        auto press = make<KeyArgs>(alt ? KeyEventKind::system_key_down : KeyEventKind::key_down,
+                                   key, 1 | scan | context);
+        fire(controller->keys_, static_cast<Controller*>(controller.get()), press.get());
+        auto release = make<KeyArgs>(alt ? KeyEventKind::system_key_up : KeyEventKind::key_up, key,
+                                     1 | scan | context | static_cast<INT>(0xC0000000u));
+        fire(controller->keys_, static_cast<Controller*>(controller.get()), release.get());
+        SetKeyboardState(before);
+        return press->handled_ != FALSE;
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> take_protocol_calls() override {
+        return std::move(view()->protocol_calls_);
+    }
     Settings settings() override { return view()->settings_->recorded; }
     std::optional<unsigned> background() override { return controller->background_; }
     bool new_window(const std::wstring& address) override {

@@ -194,7 +194,8 @@ std::expected<void, std::string> Win32Platform::attach_web_view(HWND window,
          .events = &events_,
          .numbers = &page_numbers_,
          .asset = [this](std::string_view path) { return events_.asset(path); },
-         .answers = &answers_});
+         .answers = &answers_,
+         .shortcut = [this](MSG& message) { return menus_.translate(message); }});
     if (!host) return std::unexpected(host.error());
     hosts_.emplace(window, std::move(*host));
     return {};
@@ -360,8 +361,11 @@ void Win32Platform::perform(std::string_view label, PredefinedItem item) {
     }
 }
 
-std::expected<void, std::string> Win32Platform::run_editing_command(HWND, PredefinedItem) {
-    return std::unexpected(std::string("editing commands: not wired yet"));
+std::expected<void, std::string> Win32Platform::run_editing_command(HWND window,
+                                                                    PredefinedItem item) {
+    const auto host = hosts_.find(window);
+    if (host == hosts_.end()) return std::unexpected(std::string("the window shows no page"));
+    return host->second->edit(item);
 }
 
 std::string Win32Platform::app_url(std::string_view relative) const {

@@ -31,6 +31,7 @@ struct DownloadStartingArgs;
 struct ProcessFailedArgs;
 struct SharedBuffer;
 struct Settings;
+struct AcceleratorKeyPressedArgs;
 
 // A completion or event handler: the runtime calls Invoke with the result or the sender and
 // its arguments. Every handler interface has this one method after IUnknown's, and an IID of its
@@ -82,6 +83,18 @@ struct DownloadStarting : Handler<WebView*, DownloadStartingArgs*> {
 struct ProcessFailed : Handler<WebView*, ProcessFailedArgs*> {
     static constexpr GUID iid = {
         0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+};
+
+// A key the web view is about to give the page that an app may take as a shortcut: the keys held
+// with Ctrl or Alt, the function keys, Escape and the like.
+struct AcceleratorKeyPressed : Handler<Controller*, AcceleratorKeyPressedArgs*> {
+    static constexpr GUID iid = {
+        0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}};
+};
+// The answer to a developer-protocol call: the result as a JSON text.
+struct DevToolsProtocolCalled : Handler<HRESULT, LPCWSTR> {
+    static constexpr GUID iid = {
+        0x5c4889f0, 0x5ef6, 0x4c5a, {0x95, 0x2c, 0xd8, 0xf1, 0xb9, 0x2d, 0x05, 0x74}};
 };
 
 #define WINDHOVER_UNUSED_SLOT(name)            \
@@ -179,7 +192,10 @@ struct Controller : IUnknown {
     WINDHOVER_UNUSED_SLOT(remove_GotFocus)
     WINDHOVER_UNUSED_SLOT(add_LostFocus)
     WINDHOVER_UNUSED_SLOT(remove_LostFocus)
-    WINDHOVER_UNUSED_SLOT(add_AcceleratorKeyPressed)
+    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(AcceleratorKeyPressed*,
+                                                                EventToken*) {
+        return E_NOTIMPL;
+    }
     WINDHOVER_UNUSED_SLOT(remove_AcceleratorKeyPressed)
     WINDHOVER_UNUSED_SLOT(get_ParentWindow)
     WINDHOVER_UNUSED_SLOT(put_ParentWindow)
@@ -250,7 +266,11 @@ struct WebView : IUnknown {
         return E_NOTIMPL;
     }
     WINDHOVER_UNUSED_SLOT(remove_WebMessageReceived)
-    WINDHOVER_UNUSED_SLOT(CallDevToolsProtocolMethod)
+    // A method of the developer protocol, on the page shown; the parameters as a JSON text.
+    virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR,
+                                                                 DevToolsProtocolCalled*) {
+        return E_NOTIMPL;
+    }
     WINDHOVER_UNUSED_SLOT(get_BrowserProcessId)
     WINDHOVER_UNUSED_SLOT(get_CanGoBack)
     WINDHOVER_UNUSED_SLOT(get_CanGoForward)
@@ -375,6 +395,22 @@ struct SharedBuffer : IUnknown {
     WINDHOVER_UNUSED_SLOT(OpenStream)
     WINDHOVER_UNUSED_SLOT(get_FileMappingHandle)
     virtual HRESULT STDMETHODCALLTYPE Close() { return E_NOTIMPL; }
+};
+
+// Which press of a key an event reports; the system kinds are keys held with Alt (or F10).
+enum class KeyEventKind : int { key_down = 0, key_up = 1, system_key_down = 2, system_key_up = 3 };
+
+struct AcceleratorKeyPressedArgs : IUnknown {
+    static constexpr GUID iid = {
+        0x9f760f8a, 0xfb79, 0x42be, {0x99, 0x90, 0x7b, 0x56, 0x90, 0x0f, 0xa9, 0xc7}};
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind*) { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT*) { return E_NOTIMPL; }
+    // The key message's lParam: repeat count, scan code and flags, as the window would get it.
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT*) { return E_NOTIMPL; }
+    WINDHOVER_UNUSED_SLOT(get_PhysicalKeyStatus)
+    WINDHOVER_UNUSED_SLOT(get_Handled)
+    // Handled: the page does not get the key.
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL) { return E_NOTIMPL; }
 };
 
 struct WebMessageReceivedArgs : IUnknown {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/win32/system/wide_text.hpp"
+#include "platform/win32/webview/editing_keys.hpp"
 #include "platform/win32/webview/environment.hpp"
 #include "platform/win32/webview/messages.hpp"
 #include "platform/win32/webview/page_script.hpp"
@@ -173,6 +174,14 @@ std::expected<void, std::string> WebHost::watch() {
     for (const HRESULT result : added)
         if (FAILED(result))
             return std::unexpected("cannot watch the web view: " + error_text(result));
+    if (const HRESULT result = controller_->add_AcceleratorKeyPressed(
+            handler<AcceleratorKeyPressed>([self](Controller*, AcceleratorKeyPressedArgs* args) {
+                if (*self) (*self)->key_pressed(*args);
+                return S_OK;
+            }).get(),
+            &token);
+        FAILED(result))
+        return std::unexpected("cannot watch the web view's keys: " + error_text(result));
 
     if (setup_.policy->downloads) return {};
     const auto later = view_.as<WebView4>();
@@ -219,6 +228,36 @@ void WebHost::process_failed(ProcessFailedArgs& args) {
     args.get_ProcessFailedKind(&kind);
     if (std::ranges::find(page_ending_failures, kind) != std::end(page_ending_failures))
         session_.end();
+}
+
+void WebHost::key_pressed(AcceleratorKeyPressedArgs& args) const {
+    if (!setup_.shortcut) return;
+    auto kind = KeyEventKind::key_up;
+    UINT key = 0;
+    INT flags = 0;
+    if (FAILED(args.get_KeyEventKind(&kind)) || FAILED(args.get_VirtualKey(&key)) ||
+        FAILED(args.get_KeyEventLParam(&flags)))
+        return;
+    if (kind != KeyEventKind::key_down && kind != KeyEventKind::system_key_down) return;
+    // The message the window would have had, had it held the keyboard focus itself.
+    MSG message{};
+    message.hwnd = window_;
+    message.message = kind == KeyEventKind::key_down ? WM_KEYDOWN : WM_SYSKEYDOWN;
+    message.wParam = key;
+    message.lParam = flags;
+    if (setup_.shortcut(message)) args.put_Handled(TRUE);
+}
+
+std::expected<void, std::string> WebHost::edit(PredefinedItem item) {
+    const auto events = editing_key_events(item);
+    if (!events) return std::unexpected(std::string("not an editing command"));
+    for (const auto& parameters : *events) {
+        const HRESULT result = view_->CallDevToolsProtocolMethod(
+            key_event_method, widen(parameters).c_str(),
+            handler<DevToolsProtocolCalled>([](HRESULT, LPCWSTR) { return S_OK; }).get());
+        if (FAILED(result)) return std::unexpected("cannot edit the page: " + error_text(result));
+    }
+    return {};
 }
 
 void WebHost::message_received(WebMessageReceivedArgs& args) {

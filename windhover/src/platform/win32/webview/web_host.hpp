@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/menu_model.hpp"
 #include "core/page_session.hpp"
 #include "core/web_policy.hpp"
 #include "platform/win32/webview/answer_memory.hpp"
@@ -44,6 +45,10 @@ struct HostSetup {
     PageNumbers* numbers = nullptr;  // shared by every web view of the run
     AssetSource asset;
     AnswerMemory* answers = nullptr;  // shared by every web view of the environment
+    // A key message the web view would give the page: true when it was a shortcut of the
+    // window's menus and has been taken. Keys typed into the page never reach the window's own
+    // message loop, so its menus' shortcuts are offered them here.
+    std::function<bool(MSG&)> shortcut{};
 };
 
 class WebHost {
@@ -66,6 +71,8 @@ class WebHost {
     // are open now. The runtime can only open them: it has no call that closes them, nor one
     // that tells whether the user has closed them, so this never closes them.
     [[nodiscard]] std::expected<bool, std::string> toggle_devtools();
+    // Undo, redo, cut, copy, paste or select all on the page, as its key would.
+    [[nodiscard]] std::expected<void, std::string> edit(PredefinedItem item);
 
   private:
     WebHost(Environment& environment, HWND window, HostSetup setup);
@@ -76,6 +83,7 @@ class WebHost {
     [[nodiscard]] bool navigable(std::string_view address) const;
     void message_received(WebMessageReceivedArgs& args);
     void process_failed(ProcessFailedArgs& args);
+    void key_pressed(AcceleratorKeyPressedArgs& args) const;
     void resource_requested(WebResourceRequestedArgs& args);
     void answer(std::uint64_t id, const bridge::Answer& answer);
     void post(const std::string& message) const;
