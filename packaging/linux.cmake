@@ -20,10 +20,10 @@ function(xml_escape variable text)
 endfunction()
 
 # The program is started by name from the binary folder of the install prefix, which is on the
-# PATH wherever a package puts it; GTK names its windows' class after that file name, so a dock
-# matches the open window to its launcher.
+# PATH wherever a package puts it. It names itself by the product's name, and so its windows'
+# class (their app id on Wayland): a dock matches the open window to its launcher by it.
 set(DESKTOP_EXEC "$<TARGET_FILE_NAME:kestrava_content_desktop>")
-set(DESKTOP_WM_CLASS "$<TARGET_FILE_NAME:kestrava_content_desktop>")
+set(DESKTOP_WM_CLASS "${WINDHOVER_APP_NAME}")
 desktop_escape(DESKTOP_NAME "${PACKAGING_NAME}")
 desktop_escape(DESKTOP_COMMENT "${PACKAGING_TITLE}")
 xml_escape(XML_NAME "${PACKAGING_NAME}")

@@ -103,6 +103,14 @@ class OnWayland(unittest.TestCase):
                          f"{page_coloured} of {len(above)} pixels above the title bar show the "
                          "page's colour")
 
+        # This compositor has no seat: no keyboard, no pointer. The app, shown and painted, has
+        # said nothing about it. (The engine's own web process reports the missing keyboard once
+        # as its toolkit starts, before any code of the app's runs there; that line is its own.)
+        own = [line for line in self.app_stderr().splitlines()
+               if not line.startswith("(WebKitWebProcess:")
+               and ("WARNING" in line or "CRITICAL" in line)]
+        self.assertEqual(own, [])
+
     def app_stderr(self):
         self.stderr.flush()
         self.stderr.seek(0)

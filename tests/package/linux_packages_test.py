@@ -118,7 +118,7 @@ class Deb(unittest.TestCase):
         self.assertIn(f"\nIcon={IDENTIFIER}\n", entry)
         self.assertIn(f"\nExec={EXECUTABLE}\n", entry)
         self.assertIn("\nCategories=AudioVideo;Video;\n", entry)
-        self.assertIn(f"\nStartupWMClass={EXECUTABLE}\n", entry)
+        self.assertIn(f"\nStartupWMClass={NAME}\n", entry)
 
     def test_icons_are_the_configured_images_at_their_sizes(self):
         for name, folder in (("32x32.png", "32x32"), ("128x128.png", "128x128"),
@@ -191,6 +191,8 @@ class Deb(unittest.TestCase):
                 self.assertIsNotNone(found, "no window; stderr:\n" + stderr)
                 self.assertIn("Kestrava Content Engine",
                               desktop.run("xdotool", "getwindowname", found))
+                # The class a dock matches to the desktop entry's StartupWMClass.
+                self.assertIn(f'"{NAME}"', desktop.run("xprop", "-id", found, "WM_CLASS"))
                 if os.getuid() == 0:
                     self.assertEqual(os.stat(f"/proc/{process.pid}").st_uid,
                                      pwd.getpwnam("nobody").pw_uid)

@@ -44,8 +44,9 @@ App::~App() {
 std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service>> registered) {
     policy_ = web_policy();
     policy_.headers = context_.config.app.security.headers;
-    auto platform =
-        Platform::create(*this, {.identifier = context_.config.identifier, .policy = &policy_});
+    auto platform = Platform::create(*this, {.identifier = context_.config.identifier,
+                                             .name = context_.config.product_name,
+                                             .policy = &policy_});
     if (!platform) return std::unexpected(platform.error());
     platform_ = std::move(*platform);
     context_.assets.setup();

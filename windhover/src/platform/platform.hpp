@@ -48,6 +48,8 @@ class PlatformEvents : public PageEvents {
 struct PlatformOptions {
     // The app's reverse-domain identifier, which names its own directories.
     std::string_view identifier;
+    // The product's name, as the desktop and screen readers name the running app.
+    std::string_view name{};
     // What the web views may load, open and download; referred to for the platform's life.
     const WebPolicy* policy = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/gtk/extension_folder.hpp"
 #include "platform/gtk/render_path.hpp"
+#include "platform/gtk/seatless_display.hpp"
 #include "platform/gtk/transport_messages.hpp"
 #include "platform/gtk/web_window.hpp"
 
@@ -50,6 +51,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 GtkPlatform::GtkPlatform(PlatformEvents& events, const PlatformOptions& options)
     : events_(events),
       identifier_(options.identifier),
+      name_(options.name),
       policy_(*options.policy),
       dialogs_([this] { return parent_for_dialogs(); }) {}
 
@@ -62,6 +64,11 @@ GtkPlatform::~GtkPlatform() {
 
 std::expected<void, std::string> GtkPlatform::start() {
     choose_rendering_path();
+    quiet_seatless_display();
+    // The program's name, before the toolkit reads it: screen readers name the app by it, X11
+    // window managers class its windows by it and Wayland compositors take it as the app's id.
+    // Users know the app by the product's name, and its desktop entry matches windows by it.
+    if (!name_.empty()) g_set_prgname(name_.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
     loop_ = g_main_loop_new(nullptr, FALSE);
 

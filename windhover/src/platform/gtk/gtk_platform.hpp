@@ -138,6 +138,7 @@ class GtkPlatform final : public Platform,
 
     PlatformEvents& events_;
     std::string identifier_;
+    std::string name_;
     const WebPolicy& policy_;
     GMainLoop* loop_ = nullptr;
     int status_ = 0;

@@ -18,6 +18,7 @@
 #include "platform/gtk/channel.hpp"
 #include "platform/gtk/extension/surface_script.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/seatless_display.hpp"
 #include "platform/gtk/shared_bytes.hpp"
 #include "platform/gtk/transport_messages.hpp"
 
@@ -407,6 +408,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* web_page, gpointer) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* data) {
     using namespace windhover::gtk;
+    quiet_seatless_display();
     auto* init = const_cast<GVariant*>(data);
     if (!init || !g_variant_is_of_type(init, G_VARIANT_TYPE(messages::init_format))) return;
     const char* origin = nullptr;
