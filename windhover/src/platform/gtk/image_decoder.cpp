@@ -2,6 +2,7 @@
 // ICO, TIFF, WebP where installed, ...). The size is checked before any pixel is allocated.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gtk/gtk_platform.hpp"
@@ -29,17 +30,29 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
 
 }  // namespace
 
-std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::uint8_t> bytes) {
+// Fed to the loader a slice at a time, so a page that goes stops the decoding within one slice:
+// the loaders of the common formats decode as the bytes arrive. Small, as a slice of a highly
+// compressed file may hold a thousand times its size in pixels.
+constexpr std::size_t slice_bytes = 16 * 1024;
+
+std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::uint8_t> bytes,
+                                                         std::stop_token stop) {
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
     SizeCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
     GError* raw = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &raw);
+    bool ok = true;
+    const auto going_on = [&] { return ok && check.refused.empty() && !stop.stop_requested(); };
+    for (std::size_t at = 0; at < bytes.size() && going_on(); at += slice_bytes) {
+        const auto slice = bytes.subspan(at, std::min(slice_bytes, bytes.size() - at));
+        ok = gdk_pixbuf_loader_write(loader.get(), slice.data(), slice.size(), &raw);
+    }
     GErrorPtr error(raw);
     raw = nullptr;
     // Closed on every path: an open loader complains when it is released.
-    const bool closed = gdk_pixbuf_loader_close(loader.get(), ok ? &raw : nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), going_on() ? &raw : nullptr);
     if (!error) error.reset(raw);
+    if (stop.stop_requested()) return std::unexpected(std::string(image_decoding_stopped));
     if (!check.refused.empty()) return std::unexpected(check.refused);
     auto* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!ok || !closed || !decoded)
@@ -55,6 +68,7 @@ std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::ui
     const auto width = static_cast<std::size_t>(gdk_pixbuf_get_width(pixbuf.get()));
     const auto height = static_cast<std::size_t>(gdk_pixbuf_get_height(pixbuf.get()));
     const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf.get()));
+    if (stop.stop_requested()) return std::unexpected(std::string(image_decoding_stopped));
     const std::uint8_t* pixels = gdk_pixbuf_read_pixels(pixbuf.get());
     std::vector<std::uint8_t> rgba(width * height * 4);
     for (std::size_t row = 0; row < height; ++row)
@@ -64,8 +78,9 @@ std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::ui
 
 namespace gtk {
 
-std::expected<Image, std::string> GtkPlatform::decode(std::span<const std::uint8_t> bytes) const {
-    return decode_image_file(bytes);
+std::expected<Image, std::string> GtkPlatform::decode(std::span<const std::uint8_t> bytes,
+                                                      std::stop_token stop) const {
+    return decode_image_file(bytes, stop);
 }
 
 }  // namespace gtk
