@@ -7,7 +7,7 @@ namespace windhover::fs {
 Result read_file(Host& host, const Call& call) {
     auto path = files::resolve_path(host, call);
     if (!path) return std::unexpected(std::move(path.error()));
-    auto bytes = files::read_file(host, *path);
+    auto bytes = files::read_file(host, *path, call.stop);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return std::move(*bytes);
 }
@@ -15,7 +15,7 @@ Result read_file(Host& host, const Call& call) {
 Result read_text_file(Host& host, const Call& call) {
     auto path = files::resolve_path(host, call);
     if (!path) return std::unexpected(std::move(path.error()));
-    auto text = files::read_text_file(*path);
+    auto text = files::read_text_file(*path, call.stop);
     if (!text) return std::unexpected(std::move(text.error()));
     return nlohmann::json(std::move(*text));
 }

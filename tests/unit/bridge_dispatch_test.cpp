@@ -131,7 +131,9 @@ class Dispatch : public testing::Test {
                                      .command = it == commands_.end() ? nullptr : &it->second};
             },
             [this](std::function<void()> task) { loop_.post(std::move(task)); },
-            [this](std::function<void()> task) { workers_.emplace_back(std::move(task)); },
+            [this](PageId, std::function<void(std::stop_token)> task) {
+                workers_.emplace_back(std::move(task), std::stop_token{});
+            },
             budget_);
         dispatcher_->page_started(1, key_);
     }
@@ -405,7 +407,10 @@ TEST_F(Dispatch, DenseArgumentsAreRefusedBeforeTheyAreDecoded) {
                                  .command = it == commands_.end() ? nullptr : &it->second};
         },
         [this](std::function<void()> task) { loop_.post(std::move(task)); },
-        [this](std::function<void()> task) { workers_.emplace_back(std::move(task)); }, roomy);
+        [this](PageId, std::function<void(std::stop_token)> task) {
+            workers_.emplace_back(std::move(task), std::stop_token{});
+        },
+        roomy);
     dispatcher_->page_started(1, key_);
 
     // Some 3 MiB of text that would take about 100 MiB decoded.

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ TEST_F(ReadLimits, AWholeFileIsReadUpToTheLimitAndRefusedPastIt) {
         {1, 0, false},
         {200000, 200000, true},  // several reads from the disk
         {200001, 200000, false},
+        {(3 << 20) + 5, 4 << 20, true},  // several of the pieces one read takes at most
     };
     for (const auto& c : cases) {
         std::string content(c.size, 'x');
@@ -104,6 +106,19 @@ TEST_F(ReadLimits, AWholeFileIsReadUpToTheLimitAndRefusedPastIt) {
             EXPECT_FALSE(text);
         }
     }
+}
+
+// A read for a page that has gone gives up, whether it reads bytes or text.
+TEST_F(ReadLimits, AReadWhoseCallerHasGoneGivesUp) {
+    std::stop_source gone;
+    gone.request_stop();
+    const std::string content(2 << 20, 'z');
+    const auto bytes = windhover::files::read_bytes(host, ReadableFile{file_with(content), "f"},
+                                                    windhover::files::read_limit, gone.get_token());
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(), "failed to read f: the page that asked has gone");
+    EXPECT_FALSE(windhover::files::read_text(ReadableFile{file_with(content), "f"},
+                                             windhover::files::read_limit, gone.get_token()));
 }
 
 // What the size says is not trusted: a file that grows while it is read (here a pipe, whose

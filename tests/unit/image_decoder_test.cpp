@@ -5,6 +5,9 @@
 #include <zlib.h>
 
 #include <memory>
+#include <stop_token>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/image_file.hpp"
 
@@ -90,6 +93,43 @@ TEST(ImageDecoder, RefusesWhatIsNoImageOrTooLarge) {
     ASSERT_FALSE(huge);
     EXPECT_NE(huge.error().find("larger than the 67108864 pixels"), std::string::npos)
         << huge.error();
+}
+
+// A PNG of `width` x `height` pixels that hardly compress, so its file spans many of the slices
+// the decoder feeds its loader; and the pixels it holds.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> noisy_png(int width, int height) {
+    auto* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* target = gdk_pixbuf_get_pixels(pixbuf);
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 4; ++x) {
+            state = state * 1664525u + 1013904223u;
+            target[y * stride + x] = static_cast<guchar>(state >> 24);
+            rgba.push_back(static_cast<std::uint8_t>(state >> 24));
+        }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return {std::move(bytes), std::move(rgba)};
+}
+
+TEST(ImageDecoder, DecodesAFileOfManySlicesAndGivesUpOnceTheCallerHasGone) {
+    const auto [file, rgba] = noisy_png(300, 200);
+    ASSERT_GT(file.size(), 200'000u);
+    const auto image = gtk::decode_image_file(file);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->rgba, rgba);
+
+    std::stop_source gone;
+    gone.request_stop();
+    const auto stopped = gtk::decode_image_file(file, gone.get_token());
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), image_decoding_stopped);
 }
 
 }  // namespace

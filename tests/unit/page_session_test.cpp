@@ -34,7 +34,7 @@ class Recorder final : public PageEvents {
                                        .command = command == "echo" ? &echo_ : nullptr};
               },
               [](std::function<void()> task) { task(); },
-              [](std::function<void()> task) { task(); }, budget_) {}
+              [](PageId, std::function<void(std::stop_token)> task) { task({}); }, budget_) {}
 
     void on_call(bridge::Incoming call, bridge::Reply reply) override {
         callers.push_back(call.caller);

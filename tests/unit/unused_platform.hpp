@@ -56,7 +56,8 @@ class UnusedPlatform final : public Platform,
     std::vector<Monitor> monitors() const override { return {}; }
     std::optional<Monitor> window_monitor(std::string_view) const override { return std::nullopt; }
     std::expected<Position, std::string> cursor_position() const override { return unused(); }
-    std::expected<Image, std::string> decode(std::span<const std::uint8_t>) const override {
+    std::expected<Image, std::string> decode(std::span<const std::uint8_t>,
+                                             std::stop_token) const override {
         return unused();
     }
     std::expected<bool, std::string> toggle_devtools(std::string_view) override { return unused(); }

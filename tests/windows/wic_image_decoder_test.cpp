@@ -86,7 +86,7 @@ constexpr Fixture fixtures[] = {
 };
 
 Image decoded(const Bytes& file) {
-    const auto image = WicImageDecoder().decode(file);
+    const auto image = WicImageDecoder().decode(file, {});
     EXPECT_TRUE(image) << image.error();
     return image.value_or(Image{});
 }
@@ -183,7 +183,7 @@ TEST(WicImageDecoder, RefusesWhatIsNoImageOrTooLarge) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto image = WicImageDecoder().decode(c.file);
+        const auto image = WicImageDecoder().decode(c.file, {});
         ASSERT_FALSE(image);
         EXPECT_TRUE(image.error().starts_with(c.error)) << image.error();
     }

@@ -32,7 +32,8 @@ App::App(Context context)
               return find(service, command);
           },
           [this](std::function<void()> task) { platform_->loop().post(std::move(task)); },
-          [this](std::function<void()> task) { workers_.submit(std::move(task)); }, budget_) {}
+          [this](PageId page, TaskPool::Task task) { workers_.submit(page, std::move(task)); },
+          budget_) {}
 
 App::~App() {
     // Workers first: a task still running may post to the loop or answer a page. Then the
@@ -152,6 +153,7 @@ void App::on_page_start(PageId page, std::string key) {
 
 void App::on_page_end(PageId page) {
     dispatcher_.page_ended(page);
+    workers_.drop_page(page);
     resources_.drop_page(page);
     events_.drop_page(page);
     for (const auto& listener : page_end_listeners_) listener(page);

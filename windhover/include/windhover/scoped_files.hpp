@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,11 +86,14 @@ class ScopedPath {
 // for as long as it pleases. Where the scopes deny some folders, only a file with a single name
 // (one hard link): another program may have given a denied file a second name inside the
 // allowed folders. A file above `read_limit` is refused before a byte is read, and one that
-// grows past it while being read is refused too.
-[[nodiscard]] std::expected<ByteBuffer, std::string> read_file(Host& host, const ScopedPath& path);
+// grows past it while being read is refused too. The read gives up once `stop` is raised: pass
+// the call's, so a read for a page that has gone ends.
+[[nodiscard]] std::expected<ByteBuffer, std::string> read_file(Host& host, const ScopedPath& path,
+                                                               std::stop_token stop = {});
 
 // The whole file as text, on the same terms; text that is not UTF-8 is an error.
-[[nodiscard]] std::expected<std::string, std::string> read_text_file(const ScopedPath& path);
+[[nodiscard]] std::expected<std::string, std::string> read_text_file(const ScopedPath& path,
+                                                                     std::stop_token stop = {});
 
 struct EntryKind {
     bool directory = false;

@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +41,9 @@ struct Call {
     // command that keeps for the page what the call brought (a body's bytes as an image's
     // pixels) keeps the claim with it, resized to what it keeps.
     BudgetClaim claim{};
+    // Raised when the page has gone while the command runs on a worker: nobody waits for its
+    // answer any more. A long command checks it between steps and gives up.
+    std::stop_token stop{};
 };
 
 // Where the bridge runs a handler: quick or UI-bound work on the event loop, blocking work

@@ -72,7 +72,7 @@ class Dispatcher::Pending {
 };
 
 Dispatcher::Dispatcher(const Authority& authority, FindCommand find, Executor on_main,
-                       Executor on_worker, PageBudget& budget)
+                       WorkerExecutor on_worker, PageBudget& budget)
     : authority_(authority),
       find_(std::move(find)),
       on_main_(std::move(on_main)),
@@ -147,9 +147,11 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
                                                 .body = std::move(taken->second),
                                                 .caller = std::move(call.caller),
                                                 .grants = std::move(*grants),
-                                                .claim = std::move(held)});
+                                                .claim = std::move(held),
+                                                .stop = {}});
     auto task = [handler = &found.command->handler, incoming = std::move(incoming),
-                 respond = std::move(respond)]() {
+                 respond = std::move(respond)](std::stop_token stop) {
+        incoming->stop = std::move(stop);
         // Nothing a handler does may take the shell down; the call just fails.
         try {
             (*handler)(std::move(*incoming), respond);
@@ -161,9 +163,11 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
     };
     auto* answering = pending.get();
     pending.reset();  // the handler's respond is the only holder from here on
-    if (found.command->runs == Runs::on_worker) return on_worker_(std::move(task));
+    // A task the page's end drops or stops releases the call's claims as it goes; its answer
+    // is dropped, as the page is gone.
+    if (found.command->runs == Runs::on_worker) return on_worker_(page, std::move(task));
     answering->running_on(std::this_thread::get_id());
-    task();
+    task(std::stop_token{});    // the loop's work is never stopped: it ends before the page does
     answering->running_on({});  // `task` still holds the handler's respond, so `answering` lives
 }
 

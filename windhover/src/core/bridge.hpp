@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,15 +56,18 @@ struct Found {
 };
 using FindCommand = std::function<Found(std::string_view service, std::string_view command)>;
 
-// Runs a task on the event loop, or on one of the shell's worker threads.
+// Runs a task on the event loop.
 using Executor = std::function<void(std::function<void()>)>;
+// Runs a task of `page` on one of the shell's worker threads; the token tells the task that the
+// page has gone.
+using WorkerExecutor = std::function<void(PageId page, std::function<void(std::stop_token)>)>;
 
 class Dispatcher {
   public:
     // What pages hold counts against `budget`, which the dispatcher opens and closes as pages
     // start and end.
-    Dispatcher(const Authority& authority, FindCommand find, Executor on_main, Executor on_worker,
-               PageBudget& budget);
+    Dispatcher(const Authority& authority, FindCommand find, Executor on_main,
+               WorkerExecutor on_worker, PageBudget& budget);
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
 
@@ -92,7 +96,7 @@ class Dispatcher {
     const Authority& authority_;
     FindCommand find_;
     Executor on_main_;
-    Executor on_worker_;
+    WorkerExecutor on_worker_;
     PageBudget& budget_;
     mutable std::mutex mutex_;
     std::map<PageId, std::string> keys_;  // each live page's

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace windhover {
@@ -17,6 +18,10 @@ struct Image {
 
 // Large enough for any photograph or screen; a page cannot make the shell hold gigabytes.
 inline constexpr std::uint64_t max_image_pixels = std::uint64_t{1} << 26;
+
+// A decoder's answer when the page that asked has gone before the pixels were all decoded.
+inline constexpr std::string_view image_decoding_stopped =
+    "cannot decode the image: the page that asked for it has gone";
 
 // An image of `width` x `height` over `rgba`, or why not.
 [[nodiscard]] std::expected<Image, std::string> make_image(std::vector<std::uint8_t> rgba,

@@ -1,35 +1,61 @@
 #pragma once
 // The shell's worker threads: services' blocking work (files, dialogs aside) runs here so the
-// event loop never waits on a disk.
+// event loop never waits on a disk. Each task belongs to the page whose call it serves. The pages
+// take turns: a worker that comes free takes the next task of the page after the one it served
+// last, so no page (of any window) waits behind another's backlog beyond the tasks already
+// running. When a page goes, its tasks not started are dropped, and those running are asked to
+// stop through their stop token, so the page that replaces it gets a worker promptly.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <thread>
+#include <unordered_map>
 #include <vector>
+
+#include "windhover/page.hpp"
 
 namespace windhover {
 
 class TaskPool {
   public:
+    // A task is told through its token when what it works for has gone.
+    using Task = std::function<void(std::stop_token)>;
+
     explicit TaskPool(std::size_t threads);
     ~TaskPool();
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
-    void submit(std::function<void()> task);
-    // Lets the tasks running now finish and drops those not started; no thread is left after
-    // it. Called once the app ends, so nothing runs against a shell that is going.
+    // After `stop`, a task is dropped at once.
+    void submit(PageId page, Task task);
+    // The page has gone: its tasks not started are dropped (and released before this returns),
+    // its running ones are asked to stop.
+    void drop_page(PageId page);
+    // Asks the running tasks to stop, waits for them and drops those not started; no thread is
+    // left after it. Called once the app ends, so nothing runs against a shell that is going.
     void stop();
 
   private:
-    void work(std::stop_token stop);
+    struct Running {
+        PageId page = no_page;
+        std::stop_source stop;
+    };
+
+    void work(std::stop_token stop, std::size_t worker);
+    // The next task by the pages' turns; the queue must hold one. Under the lock.
+    [[nodiscard]] std::pair<PageId, Task> take();
 
     std::mutex mutex_;
     std::condition_variable_any ready_;
-    std::deque<std::function<void()>> queue_;
+    std::unordered_map<PageId, std::deque<Task>> queues_;  // the tasks not started, by page
+    std::deque<PageId> turns_;  // each page with a task waiting, once, in the order served
+    std::vector<std::optional<Running>> running_;  // by worker
+    bool stopped_ = false;
     std::vector<std::jthread> threads_;
 };
 

@@ -12,11 +12,19 @@
 namespace windhover::files {
 namespace {
 
-// Reads until `into` is full or the file ends; how much was read.
-std::expected<std::size_t, std::string> fill(const ReadableFile& file, std::span<char> into) {
+// One read at most, so a read whose page has gone stops within one piece.
+constexpr std::size_t piece_bytes = 1024 * 1024;
+
+// Reads until `into` is full or the file ends; how much was read. Gives up once `stop` is raised.
+std::expected<std::size_t, std::string> fill(const ReadableFile& file, std::span<char> into,
+                                             std::stop_token stop) {
     std::size_t filled = 0;
     while (filled < into.size()) {
-        const auto got = read_some(file.file, into.data() + filled, into.size() - filled);
+        if (stop.stop_requested())
+            return std::unexpected("failed to read " + file.shown +
+                                   ": the page that asked has gone");
+        const auto got =
+            read_some(file.file, into.data() + filled, std::min(into.size() - filled, piece_bytes));
         if (!got) return std::unexpected(os_failure("read", file.shown, got.error()));
         if (*got == 0) break;
         filled += *got;
@@ -37,13 +45,15 @@ std::expected<std::size_t, std::string> size_within(const ReadableFile& file, st
 // more than the limit.
 template <class Buffer>
 std::expected<void, std::string> read_on(const ReadableFile& file, Buffer& buffer,
-                                         std::size_t filled, std::uint64_t limit) {
+                                         std::size_t filled, std::uint64_t limit,
+                                         std::stop_token stop) {
     for (;;) {
         if (filled == buffer.size())
             buffer.resize(static_cast<std::size_t>(
                 std::min<std::uint64_t>(std::max<std::size_t>(filled * 2, 64 * 1024), limit + 1)));
         auto got = fill(
-            file, std::span(reinterpret_cast<char*>(buffer.data()), buffer.size()).subspan(filled));
+            file, std::span(reinterpret_cast<char*>(buffer.data()), buffer.size()).subspan(filled),
+            stop);
         if (!got) return std::unexpected(std::move(got.error()));
         filled += *got;
         if (filled > limit) return std::unexpected(too_large(file.shown, limit));
@@ -80,19 +90,20 @@ std::expected<ReadableFile, std::string> open_readable(const ScopedPath& path) {
 // memory is the file's size exactly, since a transport may hand all of it to the page; one byte
 // read past it tells whether the file grew meanwhile.
 std::expected<ByteBuffer, std::string> read_bytes(Host& host, const ReadableFile& file,
-                                                  std::uint64_t limit) {
+                                                  std::uint64_t limit, std::stop_token stop) {
     const auto size = size_within(file, limit);
     if (!size) return std::unexpected(size.error());
     auto buffer = host.byte_buffer(*size);
     const auto memory = buffer.data();
-    auto filled = fill(file, std::span(reinterpret_cast<char*>(memory.data()), memory.size()));
+    auto filled =
+        fill(file, std::span(reinterpret_cast<char*>(memory.data()), memory.size()), stop);
     if (!filled) return std::unexpected(std::move(filled.error()));
     if (*filled < memory.size()) {
         buffer.shrink(*filled);
         return buffer;
     }
     char past = 0;
-    auto more = fill(file, std::span(&past, 1));
+    auto more = fill(file, std::span(&past, 1), stop);
     if (!more) return std::unexpected(std::move(more.error()));
     if (*more == 0) return buffer;
     // It grew while being read, as a file still being written does: the rest goes into a heap
@@ -100,33 +111,36 @@ std::expected<ByteBuffer, std::string> read_bytes(Host& host, const ReadableFile
     Bytes grown(memory.begin(), memory.end());
     grown.push_back(static_cast<std::uint8_t>(past));
     buffer = ByteBuffer();
-    if (auto read = read_on(file, grown, grown.size(), limit); !read)
+    if (auto read = read_on(file, grown, grown.size(), limit, stop); !read)
         return std::unexpected(std::move(read.error()));
     return ByteBuffer(std::move(grown));
 }
 
-std::expected<std::string, std::string> read_text(const ReadableFile& file, std::uint64_t limit) {
+std::expected<std::string, std::string> read_text(const ReadableFile& file, std::uint64_t limit,
+                                                  std::stop_token stop) {
     const auto size = size_within(file, limit);
     if (!size) return std::unexpected(size.error());
     std::string text;
     text.reserve(*size + 1);
     prepare_buffer(text.data(), text.capacity());
     text.resize(*size + 1);
-    if (auto read = read_on(file, text, 0, limit); !read)
+    if (auto read = read_on(file, text, 0, limit, stop); !read)
         return std::unexpected(std::move(read.error()));
     return text;
 }
 
-std::expected<ByteBuffer, std::string> read_file(Host& host, const ScopedPath& path) {
+std::expected<ByteBuffer, std::string> read_file(Host& host, const ScopedPath& path,
+                                                 std::stop_token stop) {
     auto file = open_readable(path);
     if (!file) return std::unexpected(std::move(file.error()));
-    return read_bytes(host, *file);
+    return read_bytes(host, *file, read_limit, stop);
 }
 
-std::expected<std::string, std::string> read_text_file(const ScopedPath& path) {
+std::expected<std::string, std::string> read_text_file(const ScopedPath& path,
+                                                       std::stop_token stop) {
     auto file = open_readable(path);
     if (!file) return std::unexpected(std::move(file.error()));
-    auto text = read_text(*file);
+    auto text = read_text(*file, read_limit, stop);
     if (!text) return std::unexpected(std::move(text.error()));
     if (!valid_utf8(*text))
         return std::unexpected("failed to read " + file->shown + ": not valid UTF-8 text");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,15 @@ struct ReadableFile {
 [[nodiscard]] std::expected<ReadableFile, std::string> open_readable(const ScopedPath& path);
 
 // The whole file, as bytes or as text; a file above `limit` is refused before a byte is read,
-// and one that grows past it while being read is refused too.
+// and one that grows past it while being read is refused too. Reading gives up once `stop` is
+// raised.
 [[nodiscard]] std::expected<ByteBuffer, std::string> read_bytes(Host& host,
                                                                 const ReadableFile& file,
-                                                                std::uint64_t limit = read_limit);
+                                                                std::uint64_t limit = read_limit,
+                                                                std::stop_token stop = {});
 [[nodiscard]] std::expected<std::string, std::string> read_text(const ReadableFile& file,
-                                                                std::uint64_t limit = read_limit);
+                                                                std::uint64_t limit = read_limit,
+                                                                std::stop_token stop = {});
 
 // "failed to read <path>: larger than the <limit> bytes one read takes"
 [[nodiscard]] std::string too_large(std::string_view shown, std::uint64_t limit);

@@ -1,10 +1,13 @@
 #pragma once
 // Image files decoded by the platform to RGBA: PNG, JPEG and whatever else its decoders read.
 // Any thread; an image larger than the shell holds is refused before its pixels are decoded.
+// Decoding gives up between its steps once `stop` is raised (the page that asked has gone),
+// answering `image_decoding_stopped`.
 
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "core/image.hpp"
@@ -15,7 +18,7 @@ class ImageDecoder {
   public:
     virtual ~ImageDecoder() = default;
     [[nodiscard]] virtual std::expected<Image, std::string> decode(
-        std::span<const std::uint8_t> bytes) const = 0;
+        std::span<const std::uint8_t> bytes, std::stop_token stop) const = 0;
 };
 
 }  // namespace windhover

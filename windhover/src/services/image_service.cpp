@@ -37,7 +37,7 @@ class ImageService final : public Service {
                         if (call.body.empty())
                             return std::unexpected(std::string(
                                 "no image bytes: send the file's bytes as the call's body"));
-                        return keep(call, decoder_.decode(call.body));
+                        return keep(call, decoder_.decode(call.body, call.stop));
                     })),
             command("from_path", Runs::on_worker, {"path"}, answer([this](Call&& call) -> Result {
                         // Read by the shell's scoped file access, as the fs service's "read_file"
@@ -45,9 +45,9 @@ class ImageService final : public Service {
                         // same limit.
                         auto path = files::resolve_path(*host_, call);
                         if (!path) return std::unexpected(std::move(path.error()));
-                        auto bytes = files::read_file(*host_, *path);
+                        auto bytes = files::read_file(*host_, *path, call.stop);
                         if (!bytes) return std::unexpected(std::move(bytes.error()));
-                        auto image = decoder_.decode(bytes->data());
+                        auto image = decoder_.decode(bytes->data(), call.stop);
                         if (!image) return std::unexpected(path->shown() + ": " + image.error());
                         return keep(call, std::move(image));
                     })),

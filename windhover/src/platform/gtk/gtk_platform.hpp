@@ -102,8 +102,8 @@ class GtkPlatform final : public Platform,
     [[nodiscard]] std::expected<bool, std::string> toggle_devtools(std::string_view label) override;
 
     // ImageDecoder
-    [[nodiscard]] std::expected<Image, std::string> decode(
-        std::span<const std::uint8_t> bytes) const override;
+    [[nodiscard]] std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes,
+                                                           std::stop_token stop) const override;
 
     // Menus
     bool set_menu_bar(std::string_view label, std::shared_ptr<MenuNode> menu) override;

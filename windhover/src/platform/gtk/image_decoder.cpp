@@ -2,6 +2,7 @@
 // ICO, TIFF, WebP where installed, ...). The size is checked before any pixel is allocated.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gtk/gtk_platform.hpp"
@@ -12,6 +13,14 @@ namespace {
 
 using gtk::GErrorPtr;
 using gtk::GObjectPtr;
+
+// Fed to the loader a slice at a time, so a page that goes stops the decoding within one slice:
+// the loaders of the common formats decode as the bytes arrive. Small, as a slice of a highly
+// compressed file may hold a thousand times its size in pixels.
+constexpr std::size_t slice_bytes = 16 * 1024;
+
+// The pixels copied between two looks at whether the page has gone.
+constexpr std::size_t band_bytes = 4 * 1024 * 1024;
 
 struct SizeCheck {
     std::string refused;
@@ -27,19 +36,62 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
     gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
+// Eight bits a channel with alpha, rows packed, whatever the file stored: straight from the
+// loader's pixels, a band of rows at a time, so a page that goes stops the copy too.
+std::expected<Image, std::string> packed_rgba(GdkPixbuf* pixbuf, std::stop_token stop) {
+    const auto channels = static_cast<std::size_t>(gdk_pixbuf_get_n_channels(pixbuf));
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels != (alpha ? 4u : 3u))
+        return std::unexpected(std::string("cannot decode the image: an unusual pixel layout"));
+    const auto width = static_cast<std::size_t>(gdk_pixbuf_get_width(pixbuf));
+    const auto height = static_cast<std::size_t>(gdk_pixbuf_get_height(pixbuf));
+    const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+    const std::uint8_t* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    const std::size_t row_bytes = width * 4;
+    const std::size_t band =
+        std::max<std::size_t>(1, band_bytes / std::max<std::size_t>(row_bytes, 1));
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(row_bytes * height);
+    for (std::size_t top = 0; top < height; top += band) {
+        if (stop.stop_requested()) return std::unexpected(std::string(image_decoding_stopped));
+        const auto rows = std::min(band, height - top);
+        rgba.resize(rgba.size() + rows * row_bytes);
+        for (std::size_t row = top; row < top + rows; ++row) {
+            const std::uint8_t* from = pixels + row * stride;
+            std::uint8_t* to = rgba.data() + row * row_bytes;
+            if (alpha) {
+                std::memcpy(to, from, row_bytes);
+                continue;
+            }
+            for (std::size_t x = 0; x < width; ++x, from += 3, to += 4) {
+                std::memcpy(to, from, 3);
+                to[3] = 255;
+            }
+        }
+    }
+    return make_image(std::move(rgba), width, height);
+}
+
 }  // namespace
 
-std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::uint8_t> bytes) {
+std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::uint8_t> bytes,
+                                                         std::stop_token stop) {
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
     SizeCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
     GError* raw = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &raw);
+    bool ok = true;
+    const auto going_on = [&] { return ok && check.refused.empty() && !stop.stop_requested(); };
+    for (std::size_t at = 0; at < bytes.size() && going_on(); at += slice_bytes) {
+        const auto slice = bytes.subspan(at, std::min(slice_bytes, bytes.size() - at));
+        ok = gdk_pixbuf_loader_write(loader.get(), slice.data(), slice.size(), &raw);
+    }
     GErrorPtr error(raw);
     raw = nullptr;
     // Closed on every path: an open loader complains when it is released.
-    const bool closed = gdk_pixbuf_loader_close(loader.get(), ok ? &raw : nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), going_on() ? &raw : nullptr);
     if (!error) error.reset(raw);
+    if (stop.stop_requested()) return std::unexpected(std::string(image_decoding_stopped));
     if (!check.refused.empty()) return std::unexpected(check.refused);
     auto* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!ok || !closed || !decoded)
@@ -47,25 +99,14 @@ std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::ui
             "cannot decode the image: " +
             std::string(error ? error->message : "not an image format this system reads"));
 
-    // Eight bits a channel with alpha, rows packed, whatever the file stored.
-    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
-    if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8 ||
-        gdk_pixbuf_get_n_channels(pixbuf.get()) != 4)
-        return std::unexpected(std::string("cannot decode the image: an unusual pixel layout"));
-    const auto width = static_cast<std::size_t>(gdk_pixbuf_get_width(pixbuf.get()));
-    const auto height = static_cast<std::size_t>(gdk_pixbuf_get_height(pixbuf.get()));
-    const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf.get()));
-    const std::uint8_t* pixels = gdk_pixbuf_read_pixels(pixbuf.get());
-    std::vector<std::uint8_t> rgba(width * height * 4);
-    for (std::size_t row = 0; row < height; ++row)
-        std::memcpy(rgba.data() + row * width * 4, pixels + row * stride, width * 4);
-    return make_image(std::move(rgba), width, height);
+    return packed_rgba(decoded, stop);
 }
 
 namespace gtk {
 
-std::expected<Image, std::string> GtkPlatform::decode(std::span<const std::uint8_t> bytes) const {
-    return decode_image_file(bytes);
+std::expected<Image, std::string> GtkPlatform::decode(std::span<const std::uint8_t> bytes,
+                                                      std::stop_token stop) const {
+    return decode_image_file(bytes, stop);
 }
 
 }  // namespace gtk

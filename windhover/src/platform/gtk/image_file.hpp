@@ -1,10 +1,11 @@
 #pragma once
 // Image files to RGBA with gdk-pixbuf. Any thread; an image larger than the shell holds is
-// refused before its pixels are decoded.
+// refused before its pixels are decoded, and decoding gives up once `stop` is raised.
 
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "core/image.hpp"
@@ -12,6 +13,6 @@
 namespace windhover::gtk {
 
 [[nodiscard]] std::expected<Image, std::string> decode_image_file(
-    std::span<const std::uint8_t> bytes);
+    std::span<const std::uint8_t> bytes, std::stop_token stop = {});
 
 }  // namespace windhover::gtk

@@ -41,10 +41,16 @@ std::unexpected<std::string> cannot(HRESULT result) {
     return cannot(error_text(static_cast<unsigned long>(result)));
 }
 
+std::unexpected<std::string> stopped() {
+    return std::unexpected(std::string(image_decoding_stopped));
+}
+
+constexpr std::size_t band_bytes = 4 * 1024 * 1024;
+
 }  // namespace
 
-std::expected<Image, std::string> WicImageDecoder::decode(
-    std::span<const std::uint8_t> bytes) const {
+std::expected<Image, std::string> WicImageDecoder::decode(std::span<const std::uint8_t> bytes,
+                                                          std::stop_token stop) const {
     if (bytes.empty()) return cannot(std::string("the file is empty"));
     if (bytes.size() > std::numeric_limits<DWORD>::max())
         return cannot(std::string("a file of 4 GiB or more is not read"));
@@ -72,6 +78,7 @@ std::expected<Image, std::string> WicImageDecoder::decode(
         return cannot(result);
     Com<IWICBitmapFrameDecode> frame;
     if (FAILED(result = decoder->GetFrame(0, frame.put()))) return cannot(result);
+    if (stop.stop_requested()) return stopped();
 
     UINT width = 0, height = 0;
     if (FAILED(result = frame->GetSize(&width, &height))) return cannot(result);
@@ -87,9 +94,19 @@ std::expected<Image, std::string> WicImageDecoder::decode(
         return cannot(result);
     const std::size_t stride = std::size_t{width} * 4;
     std::vector<std::uint8_t> rgba(stride * height);
-    if (FAILED(result = converter->CopyPixels(nullptr, static_cast<UINT>(stride),
-                                              static_cast<UINT>(rgba.size()), rgba.data())))
-        return cannot(result);
+    // A band of rows at a time, so a page that goes stops the decoding within one band: the
+    // codec decodes what each copy asks for.
+    const auto band = static_cast<UINT>(std::max<std::size_t>(1, band_bytes / stride));
+    for (UINT top = 0; top < height; top += band) {
+        if (stop.stop_requested()) return stopped();
+        const UINT rows = std::min(band, height - top);
+        const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width),
+                           static_cast<INT>(rows)};
+        if (FAILED(result = converter->CopyPixels(&rect, static_cast<UINT>(stride),
+                                                  static_cast<UINT>(stride * rows),
+                                                  rgba.data() + stride * top)))
+            return cannot(result);
+    }
     for (std::size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
     return make_image(std::move(rgba), width, height);
 }

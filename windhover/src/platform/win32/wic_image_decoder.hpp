@@ -9,8 +9,8 @@ namespace windhover::win32 {
 
 class WicImageDecoder final : public ImageDecoder {
   public:
-    [[nodiscard]] std::expected<Image, std::string> decode(
-        std::span<const std::uint8_t> bytes) const override;
+    [[nodiscard]] std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes,
+                                                           std::stop_token stop) const override;
 };
 
 }  // namespace windhover::win32
