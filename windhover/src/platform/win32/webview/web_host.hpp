@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/page_session.hpp"
+#include "core/renderer_restarts.hpp"
 #include "core/web_policy.hpp"
 #include "platform/win32/webview/answer_memory.hpp"
 #include "platform/win32/webview/com.hpp"
@@ -44,6 +45,9 @@ struct HostSetup {
     PageNumbers* numbers = nullptr;  // shared by every web view of the run
     AssetSource asset;
     AnswerMemory* answers = nullptr;  // shared by every web view of the environment
+    // The runtime's browser process has ended, for the reason given: this web view shows nothing
+    // any more and cannot be brought back.
+    std::function<void(const std::string& reason)> lost;
 };
 
 class WebHost {
@@ -76,6 +80,7 @@ class WebHost {
     [[nodiscard]] bool navigable(std::string_view address) const;
     void message_received(WebMessageReceivedArgs& args);
     void process_failed(ProcessFailedArgs& args);
+    void renderer_died(const std::string& reason);
     void resource_requested(WebResourceRequestedArgs& args);
     void answer(std::uint64_t id, const bridge::Answer& answer);
     void post(const std::string& message) const;
@@ -87,6 +92,9 @@ class WebHost {
     Com<Controller> controller_;
     Com<WebView> view_;
     Com<WebView17> shared_view_;  // where the runtime takes shared buffers
+    RendererRestarts restarts_;
+    // Why the page was loaded again, for the console of the next page that starts.
+    std::optional<std::string> reload_note_;
     // Replies may come after the host has gone: they find nothing then.
     std::shared_ptr<WebHost*> self_ = std::make_shared<WebHost*>(this);
 };
