@@ -281,13 +281,63 @@ TEST_F(WebViewHost, CarriesCallsAnswersAndCallBacks) {
     const PageId next = events.started[1].first;
     EXPECT_GT(next, page);
 
-    // A renderer that hangs may recover: the page stays. One that dies takes its page with it.
-    driver->fail(2);
+    // The end of a process the runtime starts again by itself (here the GPU's) leaves the page as
+    // it is. The top frame's renderer's end takes the page with it.
+    driver->fail(6, 3, 1);
     EXPECT_EQ(events.ended, std::vector<PageId>{page});
     EXPECT_TRUE(runtime->transport().call_back(next, 3, text_call_back("null")));
-    driver->fail(1);
+    driver->fail(1, 3, 1);
     EXPECT_EQ(events.ended, (std::vector<PageId>{page, next}));
     EXPECT_FALSE(runtime->transport().call_back(next, 3, text_call_back("null")));
+}
+
+// A renderer that dies or hangs takes its page with it, and the view loads the app's page again
+// in place of the runtime's error page; the new page's console hears why. The
+// third death within a minute leaves the shell's plain page, which gets no bridge, and the view
+// stays there.
+TEST_F(WebViewHost, ADeadRendererIsReplacedUntilItKeepsDying) {
+    const struct {
+        int kind, reason, exit_code;
+        const char* note;
+    } deaths[] = {
+        {1, 3, -1073741819,
+         "The page was reloaded because its web process ended (it crashed, exit code "
+         "-1073741819)."},
+        {2, 1, 0, "The page was reloaded because its web process ended (it stopped responding)."},
+    };
+    for (const auto& death : deaths) {
+        SCOPED_TRACE(death.note);
+        announce();
+        const PageId page = events.started.back().first;
+        send_call(std::string(64, 'a'), 1);
+        static_cast<void>(driver->take_posted());
+        const auto navigated = events.started.size();
+        driver->fail(death.kind, death.reason, death.exit_code);
+        EXPECT_EQ(events.ended.back(), page);
+        EXPECT_FALSE(runtime->transport().call_back(page, 3, text_call_back("null")));
+        settle();
+        // A document's side announces once: a second page at the same address means a new load.
+        EXPECT_EQ(driver->navigated(), app);
+        announce();
+        ASSERT_EQ(events.started.size(), navigated + 1);
+        const auto posted = driver->take_posted();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(json_of(posted[0]), (nlohmann::json{{"kind", "console"}, {"text", death.note}}));
+    }
+    // Only the page that starts right after a death hears of it.
+    ASSERT_TRUE(driver->navigate(app, false));
+    announce();
+    EXPECT_TRUE(driver->take_posted().empty());
+
+    const PageId last = events.started.back().first;
+    driver->fail(1, 5, 1);
+    EXPECT_EQ(events.ended.back(), last);
+    settle();
+    EXPECT_NE(driver->shown_html().find(L"This page stopped working"), std::wstring::npos);
+    EXPECT_EQ(driver->navigated(), app);  // not loaded again
+    const auto started = events.started.size();
+    announce(L"about:blank");
+    EXPECT_EQ(events.started.size(), started);
 }
 
 TEST_F(WebViewHost, ByteAnswersArriveInSharedBuffers) {

@@ -153,7 +153,8 @@ TEST(WebViewLayer, TheWindowsSettingsReachTheRuntimeAndDeveloperToolsOpenWhereAl
                                      .events = &events,
                                      .numbers = &numbers,
                                      .asset = [](std::string_view) { return std::nullopt; },
-                                     .answers = nullptr});
+                                     .answers = nullptr,
+                                     .lost = {}});
         ASSERT_TRUE(host.has_value()) << host.error();
         const auto driver =
             reinterpret_cast<test_webview::GetDriver>(reinterpret_cast<void*>(GetProcAddress(

@@ -65,9 +65,15 @@ class Driver {
     // True when the shell cancelled the download / kept the new window from opening.
     virtual bool download(const std::wstring& address) = 0;
     virtual bool new_window(const std::wstring& address) = 0;
-    // A process of the web view's ends or hangs; `kind` as the runtime's process-failed event
-    // names it (1: the top frame's renderer exited, 2: it does not respond).
-    virtual void fail(int kind) = 0;
+    // A process of the web view's ends or hangs, as the runtime's process-failed event names it:
+    // `kind` (0: the browser process exited, 1: the top frame's renderer exited, 2: it does not
+    // respond), `reason` (1: unresponsive, 2: terminated, 3: crashed, 5: out of memory, ...) and
+    // the process's exit code.
+    virtual void fail(int kind, int reason, int exit_code) = 0;
+    // The HTML the shell last asked the web view to show as a document of its own, and the
+    // address it last asked it to go to.
+    [[nodiscard]] virtual std::wstring shown_html() = 0;
+    [[nodiscard]] virtual std::wstring navigated() = 0;
     // The user presses `key` (a virtual key) with Ctrl and/or Alt held while the page has the
     // keyboard: true when the shell took it, so the page does not get it.
     virtual bool press_key(UINT key, bool ctrl, bool alt) = 0;

@@ -43,6 +43,7 @@ struct Introduced {
     Version since;
 };
 const Introduced introduced[] = {
+    {&ProcessFailedArgs2::iid, {99, 0, 1150, 38}},
     {&WebView4::iid, {92, 0, 902, 49}},
     {&Environment12::iid, {111, 0, 1661, 34}},
     {&WebView17::iid, {111, 0, 1661, 34}},
@@ -246,14 +247,32 @@ class NavigationArgs final : public Object<NavigationStartingArgs> {
 
 class LoadingArgs final : public Object<ContentLoadingArgs> {};
 
-class FailureArgs final : public Object<ProcessFailedArgs> {
+// The event's arguments, in their second form where the version played has it: the kind, the
+// reason and the exit code.
+class FailureArgs final : public Object<ProcessFailedArgs2> {
   public:
-    explicit FailureArgs(ProcessFailedKind kind) : kind_(kind) {}
+    FailureArgs(ProcessFailedKind kind, ProcessFailedReason reason, int exit_code)
+        : kind_(kind), reason_(reason), exit_code_(exit_code) {}
     HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) override {
         *kind = kind_;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE get_Reason(ProcessFailedReason* reason) override {
+        *reason = reason_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ExitCode(int* code) override {
+        *code = exit_code_;
+        return S_OK;
+    }
+
+  protected:
+    bool answers(REFIID iid) override { return iid == ProcessFailedArgs2::iid; }
+
+  private:
     ProcessFailedKind kind_;
+    ProcessFailedReason reason_;
+    int exit_code_;
 };
 
 class KeyArgs final : public Object<AcceleratorKeyPressedArgs> {
@@ -407,6 +426,14 @@ class View final : public Object<WebView17> {
         later([this, keep = Com<View>::share(this), address] { navigate(address, false); });
         return S_OK;
     }
+    // The document is the HTML given, at "about:blank".
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+        if (off_thread()) return RPC_E_WRONG_THREAD;
+        if (!html) return E_INVALIDARG;
+        shown_html_ = html;
+        later([this, keep = Com<View>::share(this)] { navigate(L"about:blank", false); });
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(NavigationStarting* handler,
                                                      EventToken* token) override {
         return add(navigation_, handler, token);
@@ -539,7 +566,7 @@ class View final : public Object<WebView17> {
     bool first_load_ = true;
     std::function<void()> on_first_load;
 
-    std::wstring source_, navigated_;
+    std::wstring source_, navigated_, shown_html_;
     std::vector<std::wstring> scripts_, posted_, filters_;
     std::vector<PageBuffer> page_buffers_;
     std::vector<std::pair<std::wstring, std::wstring>> protocol_calls_;
@@ -681,10 +708,13 @@ struct Session final : test_webview::Driver {
         return args->cancel_;
     }
     void change_address(const std::wstring& address) override { view()->source_ = address; }
-    void fail(int kind) override {
-        auto args = make<FailureArgs>(static_cast<ProcessFailedKind>(kind));
+    void fail(int kind, int reason, int exit_code) override {
+        auto args = make<FailureArgs>(static_cast<ProcessFailedKind>(kind),
+                                      static_cast<ProcessFailedReason>(reason), exit_code);
         fire(view()->failed_, static_cast<WebView*>(view()), args.get());
     }
+    std::wstring shown_html() override { return view()->shown_html_; }
+    std::wstring navigated() override { return view()->navigated_; }
     int devtools_opened() override { return view()->devtools_opened_; }
     // The runtime raises the event for the key's press and its release, with the keyboard's
     // state as the window's thread sees it, so the modifiers held are there to be read.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/page_session.hpp"
+#include "core/renderer_restarts.hpp"
 #include "platform/gtk/answer_memory.hpp"
 #include "platform/gtk/channel.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
@@ -41,6 +42,10 @@ struct WebWindow {
     GObjectPtr<GtkAccelGroup> accelerators;
     bool devtools_open = false;
     std::optional<bool> maximise_wanted;  // asked of the window manager, not yet confirmed
+    std::string home;  // the app's page the window was made with, loaded again after a crash
+    RendererRestarts restarts;
+    // Why the page was loaded again, for the console of the next page that starts.
+    std::optional<std::string> reload_note;
 };
 
 // Ends the page `window` shows, with its channel.
@@ -122,6 +127,7 @@ class GtkPlatform final : public Platform,
     void tell_page(WebKitWebView* view, const std::string& text) const;
     void window_destroyed(WebWindow& window);
     void load_committed(WebWindow& window);
+    void web_process_ended(WebWindow& window, WebKitWebProcessTerminationReason reason);
     void report(const WindowEvent& event) { events_.on_window_event(event); }
     void activated(MenuActivation activation) { events_.on_menu_activated(activation); }
     void watch_window(WebWindow& window);  // focus, theme and close requests

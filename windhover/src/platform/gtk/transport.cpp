@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/gtk/answer_memory.hpp"
 #include "platform/gtk/channel.hpp"
@@ -164,6 +165,8 @@ void GtkPlatform::start_page(WebWindow& window, WebKitUserMessage* message) {
     if (!Channel::is_channel(socket.get())) return;
     const auto page = window.session->announce(std::string(*key));
     if (page == no_page) return;  // the channel closes with `socket`: its side hears of it
+    if (window.reload_note)
+        tell_page(WEBKIT_WEB_VIEW(window.view), *std::exchange(window.reload_note, std::nullopt));
     window.channel = std::make_shared<Channel>(
         std::move(socket),
         [this, &window, page](Frame&& frame) { receive_call(window, page, std::move(frame)); },
@@ -204,6 +207,42 @@ void GtkPlatform::load_committed(WebWindow& window) {
     window.channel.reset();
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(window.view));
     window.session->committed(uri ? uri : "");
+}
+
+namespace {
+
+// The engine names why a web process ended; the page loaded after it hears it in these words.
+std::string_view termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "it crashed or was killed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "it used more memory than it may";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "it was ended on request";
+    }
+    return "for an unknown reason";
+}
+
+}  // namespace
+
+// The page's renderer is gone: so is the page, with everything it held. The window loads the
+// app's page again in a new web process, unless its renderers keep dying.
+void GtkPlatform::web_process_ended(WebWindow& window, WebKitWebProcessTerminationReason reason) {
+    end_page(window);
+    auto* view = WEBKIT_WEB_VIEW(window.view);
+    switch (window.restarts.died()) {
+        case RendererVerdict::reload:
+            window.reload_note = reload_note(termination_reason(reason));
+            webkit_web_view_load_uri(view, window.home.c_str());
+            break;
+        case RendererVerdict::stop:
+            window.reload_note.reset();
+            webkit_web_view_load_html(view, std::string(stopped_page_html).c_str(), "about:blank");
+            break;
+        case RendererVerdict::none:
+            break;
+    }
 }
 
 WebWindow* GtkPlatform::showing(PageId page) const {

@@ -20,6 +20,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     window.platform->load_committed(window);
 }
 
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    auto& window = *static_cast<WebWindow*>(data);
+    window.platform->web_process_ended(window, reason);
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
     auto& window = *static_cast<WebWindow*>(data);
     window.platform->window_destroyed(window);
@@ -44,10 +50,12 @@ bool would_download(WebKitResponsePolicyDecision* decision) {
 }
 
 // Navigation and downloads by the shell's rules: the web view goes only where they allow, opens
-// no window of its own and never downloads; the page's console says why it was stopped.
+// no window of its own and never downloads; the page's console says why it was stopped. A window
+// stopped after its renderer kept dying shows the shell's own plain page, at "about:blank".
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
-    const auto& platform = *static_cast<GtkPlatform*>(data);
+    const auto& window = *static_cast<WebWindow*>(data);
+    const auto& platform = *window.platform;
     const auto& policy = platform.policy();
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -63,7 +71,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string_view address = uri ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && navigable(policy, address))
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        (navigable(policy, address) || (window.restarts.stopped() && address == "about:blank")))
         return FALSE;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && policy.new_windows &&
         navigable(policy, address))
@@ -100,7 +109,9 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(GtkPlatf
         "is-ephemeral", config.incognito ? TRUE : FALSE, nullptr));
     auto* view = WEBKIT_WEB_VIEW(window->view);
     apply_view_settings(view, config);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &platform);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     window.get());
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
     // Calls arrive on the view that shows the calling page: that names the window.
     g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), window.get());
@@ -115,7 +126,8 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(GtkPlatf
     g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window.get());
     platform.watch_window(*window);
 
-    webkit_web_view_load_uri(view, platform.app_url(config.url).c_str());
+    window->home = platform.app_url(config.url);
+    webkit_web_view_load_uri(view, window->home.c_str());
     if (config.visible) gtk_widget_show_all(window->window);
     return window;
 }

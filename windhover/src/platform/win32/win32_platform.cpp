@@ -1,6 +1,7 @@
 #include "platform/win32/win32_platform.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/main_window.hpp"
@@ -195,10 +196,24 @@ std::expected<void, std::string> Win32Platform::attach_web_view(HWND window,
          .numbers = &page_numbers_,
          .asset = [this](std::string_view path) { return events_.asset(path); },
          .answers = &answers_,
-         .shortcut = [this](MSG& message) { return menus_.translate(message); }});
+         .shortcut = [this](MSG& message) { return menus_.translate(message); },
+         .lost = [this](const std::string& reason) { web_views_lost(reason); }});
     if (!host) return std::unexpected(host.error());
     hosts_.emplace(window, std::move(*host));
     return {};
+}
+
+// The runtime's browser process has ended, and with it every web view of the environment: the
+// app cannot show anything any more. The user is told why and the app ends with a failure status,
+// rather than leaving windows that look alive and do nothing.
+void Win32Platform::web_views_lost(const std::string& reason) {
+    if (std::exchange(web_views_lost_, true)) return;
+    post([this, reason] {
+        const std::wstring text = widen("The web view's browser process ended (" + reason +
+                                        "). The application closes now; start it again to go on.");
+        MessageBoxW(nullptr, text.c_str(), L"The web view stopped", MB_OK | MB_ICONERROR);
+        quit(1);
+    });
 }
 
 int Win32Platform::run() {

@@ -93,6 +93,7 @@ class Win32Platform final : public Platform,
     void window_gone(HWND window);
     void window_resized(HWND window);
     void report(HWND which, WindowEvent event);
+    void web_views_lost(const std::string& reason);
 
     PlatformEvents& events_;
     std::string identifier_;
@@ -107,6 +108,7 @@ class Win32Platform final : public Platform,
     DWORD loop_thread_ = GetCurrentThreadId();
     HWND messages_ = nullptr;
     int status_ = 0;
+    bool web_views_lost_ = false;
     IconHandle default_icon_;
     std::map<std::string, HWND, std::less<>> windows_;
     std::mutex posted_mutex_;

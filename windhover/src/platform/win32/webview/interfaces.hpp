@@ -223,7 +223,8 @@ struct WebView : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Settings(Settings**) { return E_NOTIMPL; }
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR*) { return E_NOTIMPL; }
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR) { return E_NOTIMPL; }
-    WINDHOVER_UNUSED_SLOT(NavigateToString)
+    // Shows the HTML given as a new document at "about:blank", outside every origin of the app.
+    virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) { return E_NOTIMPL; }
     virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(NavigationStarting*, EventToken*) {
         return E_NOTIMPL;
     }
@@ -463,9 +464,10 @@ struct DownloadStartingArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL) { return E_NOTIMPL; }
 };
 
-// Which process failed. Only the first two take the top frame's document with them: the browser
-// process, or the top frame's renderer; an unresponsive renderer may recover, and other
-// processes' ends leave the page as it is.
+// Which process failed. The browser process's end closes the web view for good: only a new one
+// shows anything again. When the top frame's renderer exits, the runtime starts a new one on an
+// error page of its own; while it hangs, the runtime says so again every few seconds. The ends of
+// other processes leave the top frame's document as it is.
 enum class ProcessFailedKind : int {
     browser_process_exited = 0,
     render_process_exited = 1,
@@ -483,6 +485,27 @@ struct ProcessFailedArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind*) {
         return E_NOTIMPL;
     }
+};
+
+// Why the process failed, where the runtime says.
+enum class ProcessFailedReason : int {
+    unexpected = 0,
+    unresponsive = 1,
+    terminated = 2,
+    crashed = 3,
+    launch_failed = 4,
+    out_of_memory = 5,
+    profile_deleted = 6,
+};
+
+// The process-failed event's second form: why, and the process's exit code.
+struct ProcessFailedArgs2 : ProcessFailedArgs {
+    static constexpr GUID iid = {
+        0x4dab9422, 0x46fa, 0x4c3e, {0xa5, 0xd2, 0x41, 0xd2, 0x07, 0x1d, 0x36, 0x80}};
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(ProcessFailedReason*) { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE get_ExitCode(int*) { return E_NOTIMPL; }
+    WINDHOVER_UNUSED_SLOT(get_ProcessDescription)
+    WINDHOVER_UNUSED_SLOT(get_FrameInfosForFailedProcess)
 };
 
 #undef WINDHOVER_UNUSED_SLOT

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/win32/system/wide_text.hpp"
 #include "platform/win32/webview/editing_keys.hpp"
@@ -51,9 +53,47 @@ Com<IStream> stream_of(const Bytes& bytes) {
     return stream;
 }
 
-// The processes whose end takes the top frame's document with it.
-constexpr ProcessFailedKind page_ending_failures[] = {ProcessFailedKind::browser_process_exited,
-                                                      ProcessFailedKind::render_process_exited};
+// What a process failure means for the page, by the failed process's kind: the top frame's
+// renderer dead or hung takes the page with it, the browser process the whole web view; other
+// processes come back by themselves and leave the page as it is.
+enum class Loss { none, renderer, web_view };
+
+Loss loss_of(ProcessFailedKind kind) {
+    switch (kind) {
+        case ProcessFailedKind::browser_process_exited:
+            return Loss::web_view;
+        case ProcessFailedKind::render_process_exited:
+        case ProcessFailedKind::render_process_unresponsive:
+            return Loss::renderer;
+        default:
+            return Loss::none;
+    }
+}
+
+// Why the process failed, in the words the page's console gets; the runtime's older forms say
+// only which process it was.
+std::string failure_reason(ProcessFailedArgs& args, ProcessFailedKind kind) {
+    std::string what = kind == ProcessFailedKind::render_process_unresponsive
+                           ? "it stopped responding"
+                           : "it exited";
+    const auto detailed = Com<ProcessFailedArgs>::share(&args).as<ProcessFailedArgs2>();
+    auto reason = ProcessFailedReason::unexpected;
+    if (!detailed || FAILED(detailed->get_Reason(&reason))) return what;
+    constexpr std::pair<ProcessFailedReason, const char*> reasons[] = {
+        {ProcessFailedReason::unresponsive, "it stopped responding"},
+        {ProcessFailedReason::terminated, "it was terminated"},
+        {ProcessFailedReason::crashed, "it crashed"},
+        {ProcessFailedReason::launch_failed, "it could not be started"},
+        {ProcessFailedReason::out_of_memory, "it ran out of memory"},
+        {ProcessFailedReason::profile_deleted, "its profile folder was deleted"},
+    };
+    for (const auto& [known, text] : reasons)
+        if (known == reason) what = text;
+    int code = 0;
+    if (reason != ProcessFailedReason::unresponsive && SUCCEEDED(detailed->get_ExitCode(&code)))
+        what += ", exit code " + std::to_string(code);
+    return what;
+}
 
 }  // namespace
 
@@ -217,17 +257,47 @@ void WebHost::fit() {
 
 bool WebHost::navigable(std::string_view address) const {
     if (session_.own_content(address)) return true;
+    // The plain page of a stopped view, which the shell itself shows there.
+    if (restarts_.stopped() && (address == "about:blank" || address.starts_with("data:text/html")))
+        return true;
     for (const auto prefix : setup_.policy->navigable)
         if (address.starts_with(prefix)) return true;
     return false;
 }
 
 void WebHost::process_failed(ProcessFailedArgs& args) {
-    // A runtime that does not say which process failed is taken at its worst.
+    // A runtime that does not say which process failed is taken at its worst for the page.
     auto kind = ProcessFailedKind::render_process_exited;
     args.get_ProcessFailedKind(&kind);
-    if (std::ranges::find(page_ending_failures, kind) != std::end(page_ending_failures))
-        session_.end();
+    switch (loss_of(kind)) {
+        case Loss::none:
+            return;
+        case Loss::renderer:
+            return renderer_died(failure_reason(args, kind));
+        case Loss::web_view:
+            session_.end();
+            if (setup_.lost) setup_.lost(failure_reason(args, kind));
+            return;
+    }
+}
+
+// The page's renderer is gone (or hung past use): so is the page, with everything it held. The
+// view loads the app's page again in place of the runtime's error page, unless its renderers
+// keep dying; then it shows the shell's plain page that says the page stopped working.
+void WebHost::renderer_died(const std::string& reason) {
+    session_.end();
+    switch (restarts_.died()) {
+        case RendererVerdict::reload:
+            reload_note_ = reload_note(reason);
+            view_->Navigate(widen(setup_.url).c_str());
+            break;
+        case RendererVerdict::stop:
+            reload_note_.reset();
+            view_->NavigateToString(widen(std::string(stopped_page_html)).c_str());
+            break;
+        case RendererVerdict::none:
+            break;
+    }
 }
 
 void WebHost::key_pressed(AcceleratorKeyPressedArgs& args) const {
@@ -282,7 +352,8 @@ void WebHost::message_received(WebMessageReceivedArgs& args) {
         return;
     }
     if (auto* page = std::get_if<PageMessage>(&*parsed)) {
-        static_cast<void>(session_.announce(std::move(page->key)));
+        if (session_.announce(std::move(page->key)) != no_page && reload_note_)
+            post(console_message(*std::exchange(reload_note_, std::nullopt)));
         return;
     }
 

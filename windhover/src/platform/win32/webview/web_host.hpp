@@ -17,6 +17,7 @@
 
 #include "core/menu_model.hpp"
 #include "core/page_session.hpp"
+#include "core/renderer_restarts.hpp"
 #include "core/web_policy.hpp"
 #include "platform/win32/webview/answer_memory.hpp"
 #include "platform/win32/webview/com.hpp"
@@ -49,6 +50,9 @@ struct HostSetup {
     // window's menus and has been taken. Keys typed into the page never reach the window's own
     // message loop, so its menus' shortcuts are offered them here.
     std::function<bool(MSG&)> shortcut{};
+    // The runtime's browser process has ended, for the reason given: this web view shows nothing
+    // any more and cannot be brought back.
+    std::function<void(const std::string& reason)> lost{};
 };
 
 class WebHost {
@@ -84,6 +88,7 @@ class WebHost {
     void message_received(WebMessageReceivedArgs& args);
     void process_failed(ProcessFailedArgs& args);
     void key_pressed(AcceleratorKeyPressedArgs& args) const;
+    void renderer_died(const std::string& reason);
     void resource_requested(WebResourceRequestedArgs& args);
     void answer(std::uint64_t id, const bridge::Answer& answer);
     void post(const std::string& message) const;
@@ -95,6 +100,9 @@ class WebHost {
     Com<Controller> controller_;
     Com<WebView> view_;
     Com<WebView17> shared_view_;  // where the runtime takes shared buffers
+    RendererRestarts restarts_;
+    // Why the page was loaded again, for the console of the next page that starts.
+    std::optional<std::string> reload_note_;
     // Replies may come after the host has gone: they find nothing then.
     std::shared_ptr<WebHost*> self_ = std::make_shared<WebHost*>(this);
 };
