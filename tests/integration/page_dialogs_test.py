@@ -34,17 +34,20 @@ def memory_kib(pid):
     return figures
 
 
-def dialog_windows(pid):
-    """The windows of the shell's process on the display besides its main window."""
+def windows(pid):
+    """The shell's windows the window manager shows: whether its main window is among them, and
+    the others."""
     listed = subprocess.run(["wmctrl", "-lp"], capture_output=True, text=True).stdout
-    found = []
+    main, others = False, []
     for line in listed.splitlines():
         parts = line.split(maxsplit=4)
         if len(parts) >= 3 and parts[2] == str(pid):
             title = parts[4] if len(parts) > 4 else ""
-            if not title.startswith(MAIN_TITLE):
-                found.append(parts[0])
-    return found
+            if title.startswith(MAIN_TITLE):
+                main = True
+            else:
+                others.append(parts[0])
+    return main, others
 
 
 def wait_for(condition):
@@ -61,18 +64,24 @@ class Harness:
         self.failures = []
         self.lock = threading.Lock()
 
+    def dialog_windows(self):
+        """The windows besides the main one, once the window manager shows the main one (on a
+        busy machine it can start late)."""
+        wait_for(lambda: windows(self.pid)[0])
+        return windows(self.pid)[1]
+
     def count(self):
-        return len(dialog_windows(self.pid))
+        return len(self.dialog_windows())
 
     def dismiss(self):
         """Escape on the open dialog, as a user would, again until it has gone: a key pressed
         before the dialog has its focus can be lost."""
         deadline = time.monotonic() + PATIENCE_S
         while self.count() and time.monotonic() < deadline:
-            for window in dialog_windows(self.pid):
+            for window in self.dialog_windows():
                 subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False,
                                stderr=subprocess.DEVNULL)
-                subprocess.run(["xdotool", "key", "--window", window, "Escape"], check=False)
+                subprocess.run(["xdotool", "key", "Escape"], check=False)
             for _ in range(30):
                 if not self.count():
                     break
