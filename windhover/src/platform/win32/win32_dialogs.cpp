@@ -155,15 +155,15 @@ std::optional<std::filesystem::path> run_save(HWND owner, const FileDialog& dial
 }
 
 HRESULT CALLBACK note_window(HWND window, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
-    auto* shown = reinterpret_cast<HWND*>(data);
-    if (notification == TDN_CREATED) *shown = window;
-    if (notification == TDN_DESTROYED) *shown = nullptr;
+    auto* shown = reinterpret_cast<ShownMessage*>(data);
+    if (notification == TDN_CREATED) shown->window = window;
+    if (notification == TDN_DESTROYED) shown->window = nullptr;
     return S_OK;
 }
 
 }  // namespace
 
-std::string show_message(HWND owner, const MessageDialog& dialog, HWND* shown) {
+std::string show_message(HWND owner, const MessageDialog& dialog, ShownMessage* shown) {
     const auto buttons = buttons_for(dialog);
     const std::wstring title = widen(dialog.title);
     const std::wstring text = widen(dialog.message);
@@ -185,6 +185,7 @@ std::string show_message(HWND owner, const MessageDialog& dialog, HWND* shown) {
     config.cButtons = static_cast<UINT>(custom.size());
     config.pButtons = custom.empty() ? nullptr : custom.data();
     if (shown) {
+        shown->button = buttons.answers.front().id;  // always one it shows
         config.pfCallback = note_window;
         config.lpCallbackData = reinterpret_cast<LONG_PTR>(shown);
     }
@@ -219,8 +220,9 @@ void Win32Dialogs::close(DialogId id) {
     const auto showing = it->second;
     showing_.erase(it);
     showing->closed = true;
-    // Both end the dialog as its Cancel would; its modal loop returns once this message is done.
-    if (showing->message) PostMessageW(showing->message, TDM_CLICK_BUTTON, IDCANCEL, 0);
+    // Either ends the dialog as a press would; its modal loop returns once the loop is back in it.
+    if (showing->message.window)
+        PostMessageW(showing->message.window, TDM_CLICK_BUTTON, showing->message.button, 0);
     if (showing->chooser) showing->chooser->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
 }
 

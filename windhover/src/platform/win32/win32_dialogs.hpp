@@ -14,6 +14,13 @@
 
 namespace windhover::win32 {
 
+// A task dialog while it shows, and a button it shows: pressing that one ends it for certain, where
+// a Cancel it does not show may be ignored (wine's task dialog ignores Escape then).
+struct ShownMessage {
+    HWND window = nullptr;
+    int button = IDOK;
+};
+
 class Win32Dialogs final : public Dialogs {
   public:
     // `post` queues work on the event loop; `window` finds a window by its label (none when
@@ -34,7 +41,7 @@ class Win32Dialogs final : public Dialogs {
     // A dialog from its call until it answers: what closing it needs while it shows.
     struct Showing {
         bool closed = false;
-        HWND message = nullptr;          // the task dialog
+        ShownMessage message;            // the task dialog
         IFileDialog* chooser = nullptr;  // the file dialog, while its Show runs
     };
 
@@ -53,6 +60,6 @@ class Win32Dialogs final : public Dialogs {
 // "Cancel" when the dialog is closed without one. Runs a modal loop of its own; `shown`, when
 // given, holds the dialog's window while it shows.
 [[nodiscard]] std::string show_message(HWND owner, const MessageDialog& dialog,
-                                       HWND* shown = nullptr);
+                                       ShownMessage* shown = nullptr);
 
 }  // namespace windhover::win32
