@@ -1,6 +1,7 @@
 #include "dialog/dialog.hpp"
 
 #include <windhover/host.hpp>
+#include <windhover/page_dialogs.hpp>
 
 #include "dialog/dialog_options.hpp"
 
@@ -27,7 +28,8 @@ class DialogService final : public Service {
 
     [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
                                                               const std::optional<json>&) override {
-        host_ = &host;
+        dialogs_.emplace(host.dialogs());
+        host.on_page_end([this](PageId page) { dialogs_->page_ended(page); });
         return {};
     }
 
@@ -48,36 +50,47 @@ class DialogService final : public Service {
                                        dialog->ok_label.size() + dialog->cancel_label.size());
                      !held)
                      return respond(std::unexpected(held.error()));
-                 host_->dialogs().message(std::move(*dialog), [respond, claim](std::string button) {
-                     respond(Value{json(button)});
-                 });
+                 refused_or_shown(respond, dialogs_->message(call.caller, std::move(*dialog),
+                                                             [respond, claim](std::string button) {
+                                                                 respond(Value{json(button)});
+                                                             }));
              }},
             {"open", Runs::on_main,
              [this](Call&& call, Respond respond) {
                  auto dialog = file_dialog_from(call.args);
                  if (!dialog) return respond(std::unexpected(dialog.error()));
                  const bool multiple = dialog->multiple;
-                 host_->dialogs().open(std::move(*dialog), [respond, multiple](auto chosen) {
-                     if (!chosen) return respond(Value{json(nullptr)});
-                     json paths = json::array();
-                     for (const auto& path : *chosen) paths.push_back(path.string());
-                     respond(
-                         Value{multiple ? paths : (paths.empty() ? json(nullptr) : paths.front())});
-                 });
+                 refused_or_shown(
+                     respond,
+                     dialogs_->open(
+                         call.caller, std::move(*dialog), [respond, multiple](auto chosen) {
+                             if (!chosen) return respond(Value{json(nullptr)});
+                             json paths = json::array();
+                             for (const auto& path : *chosen) paths.push_back(path.string());
+                             respond(Value{multiple
+                                               ? paths
+                                               : (paths.empty() ? json(nullptr) : paths.front())});
+                         }));
              }},
             {"save", Runs::on_main,
              [this](Call&& call, Respond respond) {
                  auto dialog = file_dialog_from(call.args);
                  if (!dialog) return respond(std::unexpected(dialog.error()));
-                 host_->dialogs().save(std::move(*dialog), [respond](auto chosen) {
-                     respond(Value{chosen ? json(chosen->string()) : json(nullptr)});
-                 });
+                 refused_or_shown(
+                     respond,
+                     dialogs_->save(call.caller, std::move(*dialog), [respond](auto chosen) {
+                         respond(Value{chosen ? json(chosen->string()) : json(nullptr)});
+                     }));
              }},
         };
     }
 
   private:
-    Host* host_ = nullptr;
+    static void refused_or_shown(const Respond& respond, std::expected<void, std::string> shown) {
+        if (!shown) respond(std::unexpected(std::move(shown.error())));
+    }
+
+    std::optional<PageDialogs> dialogs_;  // over the host's, from `initialise`
 };
 
 }  // namespace

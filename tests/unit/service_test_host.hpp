@@ -47,15 +47,19 @@ class TemporaryFolder {
 // Declines every dialog: the services under test never open one.
 class DecliningDialogs final : public Dialogs {
   public:
-    void message(MessageDialog, std::function<void(std::string)> done) override { done("Cancel"); }
+    void message(DialogOwner, MessageDialog, std::function<void(std::string)> done) override {
+        done("Cancel");
+    }
     void open(
-        FileDialog,
+        DialogOwner, FileDialog,
         std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) override {
         done(std::nullopt);
     }
-    void save(FileDialog, std::function<void(std::optional<std::filesystem::path>)> done) override {
+    void save(DialogOwner, FileDialog,
+              std::function<void(std::optional<std::filesystem::path>)> done) override {
         done(std::nullopt);
     }
+    void close(DialogId) override {}
 };
 
 class TestHost final : public Host {

@@ -1,10 +1,14 @@
 // The native message box behind the dialog service's "message": a real task dialog, answered
-// from the keyboard as a user would, under wine on the test display.
+// from the keyboard as a user would, under wine on the test display; and closed by the shell
+// (its page gone) while it shows, or before it could show, its caller hearing nothing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -115,6 +119,69 @@ TEST(NativeMessage, OpensAndAnswersWithThePressedButton) {
         EXPECT_TRUE(answerer.found()) << "the dialog never showed";
         EXPECT_EQ(answer, c.answer);
     }
+}
+
+// The shell closes the dialog from its event loop, which the dialog's own modal loop runs: a
+// thread timer stands for the page's end arriving there.
+struct Closing {
+    windhover::win32::Win32Dialogs* dialogs = nullptr;
+    std::wstring title;
+    bool seen = false;
+};
+Closing* closing = nullptr;
+
+void CALLBACK close_when_shown(HWND, UINT, UINT_PTR timer, DWORD) {
+    const HWND dialog = FindWindowW(nullptr, closing->title.c_str());
+    if (!dialog || !IsWindowVisible(dialog)) return;
+    KillTimer(nullptr, timer);
+    closing->seen = true;
+    closing->dialogs->close(7);
+}
+
+TEST(NativeMessage, ClosedByTheShellEndsWithoutAnAnswer) {
+    std::deque<std::function<void()>> loop;
+    windhover::win32::Win32Dialogs dialogs(
+        [&](std::function<void()> task) { loop.push_back(std::move(task)); },
+        [](std::string_view) { return HWND{}; });
+    const auto run_loop = [&] {
+        while (!loop.empty()) {
+            auto task = std::move(loop.front());
+            loop.pop_front();
+            task();
+        }
+    };
+    std::optional<std::string> heard;
+
+    Closing shown{.dialogs = &dialogs, .title = L"Kestrava closing 1", .seen = false};
+    closing = &shown;
+    dialogs.message({.id = 7, .window = "main"},
+                    MessageDialog{.title = "Kestrava closing 1",
+                                  .message = "Its page has gone.",
+                                  .kind = MessageKind::info,
+                                  .buttons = MessageButtons::ok,
+                                  .ok_label = "",
+                                  .cancel_label = ""},
+                    [&](std::string answer) { heard = answer; });
+    ASSERT_NE(SetTimer(nullptr, 0, 50, close_when_shown), 0U);
+    run_loop();  // returns once the closed dialog's modal loop has
+    EXPECT_TRUE(shown.seen) << "the dialog never showed";
+    EXPECT_FALSE(heard) << "a closed dialog answered " << *heard;
+    EXPECT_EQ(FindWindowW(nullptr, L"Kestrava closing 1"), nullptr);
+
+    // Closed before the loop came to show it: it never shows.
+    dialogs.message({.id = 8, .window = "main"},
+                    MessageDialog{.title = "Kestrava closing 2",
+                                  .message = "Never shown.",
+                                  .kind = MessageKind::info,
+                                  .buttons = MessageButtons::ok,
+                                  .ok_label = "",
+                                  .cancel_label = ""},
+                    [&](std::string answer) { heard = answer; });
+    dialogs.close(8);
+    const Answerer answerer(L"Kestrava closing 2", {VK_RETURN});
+    run_loop();
+    EXPECT_FALSE(heard);
+    closing = nullptr;
 }
 
 }  // namespace

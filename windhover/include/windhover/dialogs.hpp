@@ -2,6 +2,7 @@
 // Native dialogs, as the platform shows them. Every call returns at once; the answer arrives
 // on the event loop when the user closes the dialog.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,17 +36,30 @@ struct FileDialog {
     bool multiple = false;
 };
 
+using DialogId = std::uint64_t;
+
+// The window a dialog is the modal child of (by its label; none when there is no such window),
+// and the number its opener closes it by: the opener's own, unique among its open dialogs.
+struct DialogOwner {
+    DialogId id = 0;
+    std::string window;
+};
+
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
     // Answers the pressed button's name: "Ok", "Cancel", "Yes", "No", or a custom label.
-    virtual void message(MessageDialog dialog, std::function<void(std::string)> done) = 0;
+    virtual void message(DialogOwner owner, MessageDialog dialog,
+                         std::function<void(std::string)> done) = 0;
     // Answers the chosen paths, or nothing when the user cancels.
     virtual void open(
-        FileDialog dialog,
+        DialogOwner owner, FileDialog dialog,
         std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) = 0;
-    virtual void save(FileDialog dialog,
+    virtual void save(DialogOwner owner, FileDialog dialog,
                       std::function<void(std::optional<std::filesystem::path>)> done) = 0;
+    // Takes the dialog `id` off the screen without an answer: its `done` is never called. Nothing
+    // when it has answered already.
+    virtual void close(DialogId id) = 0;
 };
 
 }  // namespace windhover

@@ -53,7 +53,10 @@ GtkPlatform::GtkPlatform(PlatformEvents& events, const PlatformOptions& options)
       identifier_(options.identifier),
       name_(options.name),
       policy_(*options.policy),
-      dialogs_([this] { return parent_for_dialogs(); }) {}
+      dialogs_([this](std::string_view label) {
+          const auto* window = find(label);
+          return window ? GTK_WINDOW(window->window) : nullptr;
+      }) {}
 
 GtkPlatform::~GtkPlatform() {
     // The app ended with windows still open (an exit page script asked for): each goes as if
@@ -152,12 +155,6 @@ std::vector<std::string> GtkPlatform::window_labels() const {
 WebWindow* GtkPlatform::find(std::string_view label) const {
     const auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second.get();
-}
-
-GtkWindow* GtkPlatform::parent_for_dialogs() const {
-    for (const auto& [label, window] : windows_)
-        if (gtk_window_is_active(GTK_WINDOW(window->window))) return GTK_WINDOW(window->window);
-    return windows_.empty() ? nullptr : GTK_WINDOW(windows_.begin()->second->window);
 }
 
 std::string GtkPlatform::app_url(std::string_view relative) const {

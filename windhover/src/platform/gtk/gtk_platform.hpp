@@ -134,7 +134,6 @@ class GtkPlatform final : public Platform,
     void run_predefined(std::string_view label, PredefinedItem item);
 
   private:
-    [[nodiscard]] GtkWindow* parent_for_dialogs() const;
     [[nodiscard]] WebWindow* find(std::string_view label) const;
     [[nodiscard]] WebWindow* showing(PageId page) const;
     void start_page(WebWindow& window, WebKitUserMessage* message);

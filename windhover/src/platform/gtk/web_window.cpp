@@ -118,6 +118,10 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(GtkPlatf
 
     window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* gtk_window = GTK_WINDOW(window->window);
+    // A group of its own: a dialog the window's page opens is modal to this window alone, as
+    // its children join it; the app's other windows stay usable.
+    const auto group = GObjectPtr<GtkWindowGroup>::adopt(gtk_window_group_new());
+    gtk_window_group_add_window(group.get(), gtk_window);  // the window holds the group
     apply_window_settings(gtk_window, config);
     // A box, so that a menu bar can take its place above the view later.
     window->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

@@ -101,7 +101,16 @@ void prepare(IFileDialog& chooser, const FileDialog& dialog) {
     if (!is_folder && start.has_filename()) chooser.SetFileName(start.filename().c_str());
 }
 
-std::optional<std::vector<std::filesystem::path>> run_open(HWND owner, const FileDialog& dialog) {
+// The chooser is noted while its Show runs, so that closing the dialog can end it.
+HRESULT show_noted(IFileDialog& chooser, HWND owner, Win32Dialogs::Showing& showing) {
+    showing.chooser = &chooser;
+    const HRESULT shown = chooser.Show(owner);
+    showing.chooser = nullptr;
+    return shown;
+}
+
+std::optional<std::vector<std::filesystem::path>> run_open(HWND owner, const FileDialog& dialog,
+                                                           Win32Dialogs::Showing& showing) {
     const ComApartment apartment(dialog_apartment);
     Com<IFileOpenDialog> chooser;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
@@ -114,7 +123,7 @@ std::optional<std::vector<std::filesystem::path>> run_open(HWND owner, const Fil
     if (dialog.multiple) options |= FOS_ALLOWMULTISELECT;
     chooser->SetOptions(options);
     prepare(*chooser, dialog);
-    if (FAILED(chooser->Show(owner))) return std::nullopt;
+    if (FAILED(show_noted(*chooser, owner, showing))) return std::nullopt;
     Com<IShellItemArray> results;
     if (FAILED(chooser->GetResults(results.put()))) return std::nullopt;
     DWORD count = 0;
@@ -128,7 +137,8 @@ std::optional<std::vector<std::filesystem::path>> run_open(HWND owner, const Fil
     return chosen;
 }
 
-std::optional<std::filesystem::path> run_save(HWND owner, const FileDialog& dialog) {
+std::optional<std::filesystem::path> run_save(HWND owner, const FileDialog& dialog,
+                                              Win32Dialogs::Showing& showing) {
     const ComApartment apartment(dialog_apartment);
     Com<IFileSaveDialog> chooser;
     if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
@@ -138,15 +148,22 @@ std::optional<std::filesystem::path> run_save(HWND owner, const FileDialog& dial
     chooser->GetOptions(&options);
     chooser->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT);
     prepare(*chooser, dialog);
-    if (FAILED(chooser->Show(owner))) return std::nullopt;
+    if (FAILED(show_noted(*chooser, owner, showing))) return std::nullopt;
     Com<IShellItem> item;
     if (FAILED(chooser->GetResult(item.put()))) return std::nullopt;
     return path_of(item.get());
 }
 
+HRESULT CALLBACK note_window(HWND window, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
+    auto* shown = reinterpret_cast<ShownMessage*>(data);
+    if (notification == TDN_CREATED) shown->window = window;
+    if (notification == TDN_DESTROYED) shown->window = nullptr;
+    return S_OK;
+}
+
 }  // namespace
 
-std::string show_message(HWND owner, const MessageDialog& dialog) {
+std::string show_message(HWND owner, const MessageDialog& dialog, ShownMessage* shown) {
     const auto buttons = buttons_for(dialog);
     const std::wstring title = widen(dialog.title);
     const std::wstring text = widen(dialog.message);
@@ -167,6 +184,11 @@ std::string show_message(HWND owner, const MessageDialog& dialog) {
     config.pszContent = text.c_str();
     config.cButtons = static_cast<UINT>(custom.size());
     config.pButtons = custom.empty() ? nullptr : custom.data();
+    if (shown) {
+        shown->button = buttons.answers.front().id;  // always one it shows
+        config.pfCallback = note_window;
+        config.lpCallbackData = reinterpret_cast<LONG_PTR>(shown);
+    }
 
     int pressed = IDCANCEL;
     if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return "Cancel";
@@ -176,28 +198,63 @@ std::string show_message(HWND owner, const MessageDialog& dialog) {
 }
 
 Win32Dialogs::Win32Dialogs(std::function<void(std::function<void()>)> post,
-                           std::function<HWND()> owner)
-    : post_(std::move(post)), owner_(std::move(owner)) {}
+                           std::function<HWND(std::string_view)> window)
+    : post_(std::move(post)), window_(std::move(window)) {}
 
-void Win32Dialogs::message(MessageDialog dialog, std::function<void(std::string)> done) {
-    post_([this, dialog = std::move(dialog), done = std::move(done)] {
-        done(show_message(owner_(), dialog));
+template <class Answer>
+void Win32Dialogs::run(DialogId id, std::function<Answer(Showing&)> show,
+                       std::function<void(Answer)> done) {
+    auto showing = std::make_shared<Showing>();
+    showing_.insert_or_assign(id, showing);
+    post_([this, id, showing, show = std::move(show), done = std::move(done)] {
+        if (showing->closed) return;
+        Answer answer = show(*showing);
+        showing_.erase(id);
+        if (!showing->closed) done(std::move(answer));
     });
+}
+
+void Win32Dialogs::close(DialogId id) {
+    const auto it = showing_.find(id);
+    if (it == showing_.end()) return;
+    const auto showing = it->second;
+    showing_.erase(it);
+    showing->closed = true;
+    // Either ends the dialog as a press would; its modal loop returns once the loop is back in it.
+    if (showing->message.window)
+        PostMessageW(showing->message.window, TDM_CLICK_BUTTON, showing->message.button, 0);
+    if (showing->chooser) showing->chooser->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
+}
+
+void Win32Dialogs::message(DialogOwner owner, MessageDialog dialog,
+                           std::function<void(std::string)> done) {
+    run<std::string>(
+        owner.id,
+        [this, owner, dialog = std::move(dialog)](Showing& showing) {
+            return show_message(window_(owner.window), dialog, &showing.message);
+        },
+        std::move(done));
 }
 
 void Win32Dialogs::open(
-    FileDialog dialog,
+    DialogOwner owner, FileDialog dialog,
     std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) {
-    post_([this, dialog = std::move(dialog), done = std::move(done)] {
-        done(run_open(owner_(), dialog));
-    });
+    run<std::optional<std::vector<std::filesystem::path>>>(
+        owner.id,
+        [this, owner, dialog = std::move(dialog)](Showing& showing) {
+            return run_open(window_(owner.window), dialog, showing);
+        },
+        std::move(done));
 }
 
-void Win32Dialogs::save(FileDialog dialog,
+void Win32Dialogs::save(DialogOwner owner, FileDialog dialog,
                         std::function<void(std::optional<std::filesystem::path>)> done) {
-    post_([this, dialog = std::move(dialog), done = std::move(done)] {
-        done(run_save(owner_(), dialog));
-    });
+    run<std::optional<std::filesystem::path>>(
+        owner.id,
+        [this, owner, dialog = std::move(dialog)](Showing& showing) {
+            return run_save(window_(owner.window), dialog, showing);
+        },
+        std::move(done));
 }
 
 }  // namespace windhover::win32

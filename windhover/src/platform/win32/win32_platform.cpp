@@ -91,7 +91,7 @@ Win32Platform::Win32Platform(PlatformEvents& events, std::string identifier,
       policy_(policy),
       webview_(std::move(webview)),
       dialogs_([this](std::function<void()> task) { post(std::move(task)); },
-               [this] { return windows_.empty() ? HWND{} : windows_.begin()->second; }),
+               [this](std::string_view label) { return window(label); }),
       menus_(events, *this),
       displays_(*this) {}
 

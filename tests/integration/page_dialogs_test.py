@@ -1,0 +1,198 @@
+"""A page that floods its window with dialogs (page_dialogs.js), in the real app under Xvfb: 1,000
+message dialogs asked for at once in each of three loads leave one dialog on the display, the rest
+refused; each reload takes the open dialog away with the page; a dismissed dialog answers
+"Cancel" and frees the window for the next; an ordinary call is answered after each flood (the
+time it took is reported, not judged) and the shell's memory stays within a fixed margin."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+PROBE, HERE = sys.argv[1:3]
+del sys.argv[1:3]
+IDENTIFIER = "com.tiberlune.kestrava.content.engine"
+MAIN_TITLE = "Kestrava Content Engine"
+# What the shell's process may grow while a page floods it: 1,000 refusals hold nothing.
+MARGIN_KIB = 160 * 1024
+# Generous upper bounds for what the display shows: a loaded machine is slow.
+PATIENCE_S = 60
+
+
+def memory_kib(pid):
+    figures = {}
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "VmHWM"):
+                figures[name] = int(value.split()[0])
+    return figures
+
+
+def windows(pid):
+    """The shell's windows the window manager shows: whether its main window is among them, and
+    the others."""
+    listed = subprocess.run(["wmctrl", "-lp"], capture_output=True, text=True).stdout
+    main, others = False, []
+    for line in listed.splitlines():
+        parts = line.split(maxsplit=4)
+        if len(parts) >= 3 and parts[2] == str(pid):
+            title = parts[4] if len(parts) > 4 else ""
+            if title.startswith(MAIN_TITLE):
+                main = True
+            else:
+                others.append(parts[0])
+    return main, others
+
+
+def wait_for(condition):
+    deadline = time.monotonic() + PATIENCE_S
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
+class Harness:
+    def __init__(self):
+        self.pid = None
+        self.round = 0
+        self.marks = {}
+        self.failures = []
+        self.lock = threading.Lock()
+
+    def dialog_windows(self):
+        """The windows besides the main one, once the window manager shows the main one (on a
+        busy machine it can start late)."""
+        wait_for(lambda: windows(self.pid)[0])
+        return windows(self.pid)[1]
+
+    def count(self):
+        return len(self.dialog_windows())
+
+    def dismiss(self):
+        """Escape on the open dialog, as a user would, again until it has gone: a key pressed
+        before the dialog has its focus can be lost."""
+        deadline = time.monotonic() + PATIENCE_S
+        while self.count() and time.monotonic() < deadline:
+            for window in self.dialog_windows():
+                subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False,
+                               stderr=subprocess.DEVNULL)
+                subprocess.run(["xdotool", "key", "Escape"], check=False)
+            for _ in range(30):
+                if not self.count():
+                    break
+                time.sleep(0.1)
+
+    def seen(self, name):
+        """Waits for what the mark `name` is about on the display, and what it saw."""
+        if name == "start":
+            self.round += 1
+            wait_for(lambda: self.count() == 0)
+            return {"round": self.round}
+        if name.startswith("flood-") or name == "next-shown":
+            wait_for(lambda: self.count() >= 1)
+        if name == "dismiss":
+            self.dismiss()
+        return {}
+
+    def handler(self):
+        harness = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                name = self.path.rsplit("/", 1)[-1]
+                body = json.loads(self.rfile.read(int(self.headers["Content-Length"])) or b"{}")
+                with harness.lock:
+                    harness.failures += body.get("failures", [])
+                    seen = harness.seen(name)
+                    seen["dialogs"] = harness.count()
+                    if name == "start":
+                        name = f"start-{harness.round}"
+                    harness.marks[name] = {**memory_kib(harness.pid), **body, **seen}
+                    if body.get("reset"):
+                        with open(f"/proc/{harness.pid}/clear_refs", "w") as refs:
+                            refs.write("5")
+                reply = json.dumps(seen).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(reply)))
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.end_headers()
+                self.wfile.write(reply)
+
+        return Handler
+
+
+def sanitized(program):
+    linked = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    return "libasan" in linked
+
+
+class PageDialogs(unittest.TestCase):
+    def test_a_flood_of_dialogs_leaves_one_and_the_page_takes_it_away(self):
+        root = tempfile.mkdtemp(prefix="kestrava-dialogs-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        data_home = os.path.join(root, "data")
+        os.makedirs(os.path.join(data_home, IDENTIFIER))
+
+        harness = Harness()
+        server = ThreadingHTTPServer(("127.0.0.1", 0), harness.handler())
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        address = f"http://127.0.0.1:{server.server_address[1]}"
+
+        env = {**os.environ, "HOME": root, "XDG_DATA_HOME": data_home,
+               "XDG_CONFIG_HOME": os.path.join(root, "config"),
+               "XDG_CACHE_HOME": os.path.join(root, "cache")}
+        complaints = os.path.join(root, "stderr.txt")
+        with open(complaints, "w") as stderr:
+            probe = subprocess.Popen([PROBE, os.path.join(HERE, "page_dialogs.js"), address],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=stderr,
+                                     stdin=subprocess.DEVNULL)
+        harness.pid = probe.pid
+        try:
+            status = probe.wait(timeout=400)
+        except subprocess.TimeoutExpired:
+            status = "still running after 400 s"
+        finally:
+            if probe.poll() is None:
+                probe.kill()
+                probe.wait()
+
+        marks = harness.marks
+        for name, mark in marks.items():
+            print(f"{name:12} dialogs {mark.get('dialogs')}  RSS {mark.get('VmRSS', 0) // 1024} MiB  "
+                  f"call after {mark.get('answerMs')} ms", file=sys.stderr)
+        with open(complaints, errors="replace") as f:
+            print("the shell's standard error, last lines:\n" + "".join(f.readlines()[-20:]),
+                  file=sys.stderr)
+
+        self.assertEqual(harness.failures, [])
+        self.assertEqual(status, 0)
+        self.assertEqual(list(marks), ["start-1", "flood-1", "leaving-1",
+                                       "start-2", "flood-2", "leaving-2",
+                                       "start-3", "flood-3", "dismiss", "next-shown", "leaving-3",
+                                       "start-4", "done"])
+        for load in (1, 2, 3):
+            with self.subTest(load=load):
+                flood = marks[f"flood-{load}"]
+                self.assertEqual(flood["refused"], 999)
+                self.assertEqual(flood["dialogs"], 1)
+                self.assertEqual(marks[f"start-{load + 1}"]["dialogs"], 0,
+                                 "the reload left its page's dialog open")
+                if sanitized(PROBE):
+                    continue  # freed memory waits in the sanitizer's quarantine
+                peak = flood["VmHWM"] - marks[f"start-{load}"]["VmRSS"]
+                self.assertLessEqual(peak, MARGIN_KIB, f"the shell grew {peak // 1024} MiB")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
