@@ -58,8 +58,8 @@
     sessionStorage.setItem(phase, "reloaded");
     await invoke("plugin:app|name", {});
     await mark("baseline");
-    const sizes = [["empty.bin", 0], ["one.bin", 1], ["page.bin", 4096],
-                   ["64MiB.bin", 64 << 20], ["256MiB.bin", 256 << 20]];
+    const sizes = [["empty.bin", 0], ["one.bin", 1], ["page.bin", 4096], ["below.bin", 65535],
+                   ["64KiB.bin", 65536], ["64MiB.bin", 64 << 20], ["256MiB.bin", 256 << 20]];
     const held = [];
     for (const [name, size] of sizes) held.push(await readExactly(name, size));
     await mark("holding", { sizes: held.map((buffer) => buffer.byteLength) });

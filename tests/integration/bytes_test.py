@@ -1,6 +1,6 @@
 """Files read into the page through the real app under Xvfb (bytes.js): empty, one byte, one page,
-64 MiB and 256 MiB arrive byte for byte as the web process's own mappings of the shell's memory
-files; page script writing into what it received changes neither the file nor a second read; and
+just under and at 64 KiB, 64 MiB and 256 MiB arrive byte for byte, from 64 KiB on as the web
+process's own mappings of the shell's memory files; page script writing into what it received changes neither the file nor a second read; and
 after the page lets its buffers go and reloads, the web process holds none of that memory (read
 from /proc/<pid>/maps and /proc/<pid>/status)."""
 import hashlib
@@ -20,8 +20,9 @@ del sys.argv[1:3]
 IDENTIFIER = "com.tiberlune.kestrava.content.engine"
 PAGE = 4096
 MIB = 1 << 20
-FILES = {"empty.bin": 0, "one.bin": 1, "page.bin": PAGE, "64MiB.bin": 64 * MIB,
-         "256MiB.bin": 256 * MIB}
+# Small files are copied into the page, from 64 KiB on they are mapped.
+FILES = {"empty.bin": 0, "one.bin": 1, "page.bin": PAGE, "below.bin": 64 * 1024 - 1,
+         "64KiB.bin": 64 * 1024, "64MiB.bin": 64 * MIB, "256MiB.bin": 256 * MIB}
 ANSWER_FILE = "/memfd:windhover-answer"
 # What the web process may hold beyond its baseline once the buffers are gone: the engine's own
 # shared memory (its drawing), and its heap with the new page and the garbage it makes while it
@@ -177,11 +178,11 @@ class Bytes(unittest.TestCase):
         self.assertEqual(harness.failures, [])
         self.assertEqual(status, 0)
         self.assertIn("done", marks)
-        # Every non-empty read is a mapping of the shell's file in the web process, a page at
-        # least, while the page holds the buffer.
+        # Every read from 64 KiB on is a mapping of the shell's file in the web process while the
+        # page holds the buffer.
         holding = marks["holding"]
         self.assertEqual(holding["sizes"], list(FILES.values()))
-        self.assertEqual(holding["answer_maps"], [PAGE, PAGE, 64 * MIB, 256 * MIB])
+        self.assertEqual(holding["answer_maps"], [64 * 1024, 64 * MIB, 256 * MIB])
         self.assertGreaterEqual(holding["RssShmem"] - marks["baseline"]["RssShmem"],
                                 320 * 1024 - SHARED_MARGIN_KIB)
         # After the reload, in the same web process: none of it mapped, none of it resident.
