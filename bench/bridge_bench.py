@@ -34,7 +34,7 @@ FILE_NAME = "bench-64MiB.bin"
 FILE_SIZE = 64 << 20
 MEDIAN_GOAL = 0.8  # app / bare round trip, at most
 P99_GOAL = 1.0  # app / bare round trip, at most
-THROUGHPUT_GOAL = 5.0  # app / bare, at least
+THROUGHPUT_GOAL = 25.0  # app / bare, at least
 CPU_GOAL = 1.0  # app / bare CPU time per round trip, at most
 RUN_TIMEOUT_S = 600
 # Reads are marked by a no-op call before and after. In the app the read is itself a message
@@ -219,6 +219,28 @@ def report(results):
           f"read throughput ratio at least {THROUGHPUT_GOAL}; CPU per round trip at most {CPU_GOAL}")
 
 
+def memcpy_throughput(copies=5):
+    """A plain memcpy of the read's size between two resident buffers in this process (MiB/s,
+    median of a few): how far the read stands from moving the bytes once in memory."""
+    libc = ctypes.CDLL(None)
+    libc.memcpy.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t]
+    source, target = ctypes.create_string_buffer(FILE_SIZE), ctypes.create_string_buffer(FILE_SIZE)
+    seconds = []
+    for _ in range(copies):
+        started = time.perf_counter()
+        libc.memcpy(target, source, FILE_SIZE)
+        seconds.append(time.perf_counter() - started)
+    return FILE_SIZE / 2**20 / statistics.median(seconds)
+
+
+def report_memcpy(results, memcpy):
+    app = [summary([run])["throughput"] for run in results["app"]]
+    print(f"\nplain memcpy of 64 MiB, each round: "
+          + ", ".join(f"{value:.0f}" for value in memcpy) + " MiB/s; the read at "
+          + ", ".join(f"{a / m:.3f}" for a, m in zip(app, memcpy)) + " of it (median "
+          + f"{statistics.median(a / m for a, m in zip(app, memcpy)):.3f})")
+
+
 def load():
     return "load average " + " ".join(f"{value:.2f}" for value in os.getloadavg())
 
@@ -255,6 +277,7 @@ def main():
             print(f"display {display.name}; {args.rounds} rounds of {args.calls} calls and "
                   f"{args.reads} reads per program, alternating; {load()}", flush=True)
             results = {"app": [], "bare": []}
+            memcpy = []
             for run in range(args.rounds):
                 # Alternate the order, so a slow drift of the machine falls on both programs.
                 for name in (["bare", "app"] if run % 2 == 0 else ["app", "bare"]):
@@ -265,12 +288,15 @@ def main():
                           f"p99 {one['p99']:.1f} us, read {one['throughput']:.1f} MiB/s; "
                           f"CPU {one['call_cpu']:.1f} us a call, {one['read_cpu']:.0f} ms a read",
                           flush=True)
+                memcpy.append(memcpy_throughput())
+                print(f"round {run + 1} memcpy {memcpy[-1]:.0f} MiB/s", flush=True)
             print(f"after the last round: {load()}")
         except BenchError as error:
             sys.exit(f"bridge_bench: {error}")
         finally:
             display.close()
     report(results)
+    report_memcpy(results, memcpy)
     return 0
 
 

@@ -92,6 +92,60 @@ TEST(AnswerMemory, IsSentAsItsOwnFileCutToTheAnswer) {
     }
 }
 
+// A file read into answer memory by the kernel: all of it, a shorter file to its end, and from a
+// pipe, which the kernel may not copy from, as far as it took, the rest read on into the memory.
+TEST(AnswerMemory, IsFilledFromAFileByTheKernelAndReadOnWhereItStops) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("answer-memory-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::size_t size, room;
+        bool pipe;
+    };
+    for (const auto& c : {Case{1, 1, false}, Case{4096, 4096, false}, Case{4097, 4097, false},
+                          Case{std::size_t{3} << 20, std::size_t{3} << 20, false},
+                          Case{10, 4096, false}, Case{5000, 5000, true}}) {
+        std::vector<std::uint8_t> bytes(c.size);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+        Descriptor source;
+        if (c.pipe) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            source = Descriptor(ends[0]);
+            const Descriptor writer(ends[1]);
+            ASSERT_EQ(::write(writer.get(), bytes.data(), bytes.size()),
+                      static_cast<ssize_t>(bytes.size()));
+        } else {
+            const auto path = folder / "file";
+            const Descriptor writer(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+            ASSERT_EQ(::write(writer.get(), bytes.data(), bytes.size()),
+                      static_cast<ssize_t>(bytes.size()));
+            source = Descriptor(::open(path.c_str(), O_RDONLY));
+        }
+        auto buffer = answer_buffer(c.room);
+        auto* memory = dynamic_cast<AnswerMemory*>(buffer.storage());
+        ASSERT_NE(memory, nullptr);
+        auto taken = memory->take_from(source.get(), c.room);
+        if (!c.pipe) {
+            EXPECT_EQ(taken, c.size) << c.size;
+        }
+        ASSERT_LE(taken, c.size);
+        while (taken < c.size) {
+            const auto n = ::read(source.get(), buffer.data().data() + taken, c.size - taken);
+            ASSERT_GT(n, 0);
+            taken += static_cast<std::size_t>(n);
+        }
+        char past = 0;
+        EXPECT_EQ(::read(source.get(), &past, 1), 0) << "the file read on from where it stopped";
+        buffer.shrink(c.size);
+        auto file = sealed_file(buffer);
+        ASSERT_TRUE(file) << file.error();
+        expect_received(*file, bytes);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(AnswerMemory, OtherBytesAreSentAsASealedCopyAndMemoryIsSealedOnce) {
     ByteBuffer heap(std::vector<std::uint8_t>{9, 8, 7});
     auto copy = sealed_file(heap);

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "files/file_access.hpp"
+#include "files/kernel_filled_storage.hpp"
 #include "files/os_error.hpp"
 #include "files/path_check.hpp"
 #include "files/utf8.hpp"
@@ -86,20 +87,26 @@ std::expected<ReadableFile, std::string> open_readable(const ScopedPath& path) {
     return ReadableFile{std::move(*file), path.shown()};
 }
 
-// Read straight into memory that is handed on, so a large file is never copied in the shell. The
-// memory is the file's size exactly, since a transport may hand all of it to the page; one byte
-// read past it tells whether the file grew meanwhile.
+// Read straight into memory that is handed on, so a large file is never copied in the shell: by
+// the kernel where that memory is a file, read into it otherwise. The memory is the file's size
+// exactly, since a transport may hand all of it to the page; one byte read past it tells whether
+// the file grew meanwhile.
 std::expected<ByteBuffer, std::string> read_bytes(Host& host, const ReadableFile& file,
                                                   std::uint64_t limit, std::stop_token stop) {
     const auto size = size_within(file, limit);
     if (!size) return std::unexpected(size.error());
     auto buffer = host.byte_buffer(*size);
-    const auto memory = buffer.data();
-    auto filled =
-        fill(file, std::span(reinterpret_cast<char*>(memory.data()), memory.size()), stop);
-    if (!filled) return std::unexpected(std::move(filled.error()));
-    if (*filled < memory.size()) {
-        buffer.shrink(*filled);
+    auto* kernel_filled = dynamic_cast<KernelFilledStorage*>(buffer.storage());
+    std::size_t filled = kernel_filled ? kernel_filled->take_from(file.file.native(), *size) : 0;
+    if (filled < *size) {
+        const auto rest = buffer.data().subspan(filled);
+        prepare_buffer(rest.data(), rest.size());
+        auto more = fill(file, std::span(reinterpret_cast<char*>(rest.data()), rest.size()), stop);
+        if (!more) return std::unexpected(std::move(more.error()));
+        filled += *more;
+    }
+    if (filled < *size) {
+        buffer.shrink(filled);
         return buffer;
     }
     char past = 0;
@@ -108,6 +115,7 @@ std::expected<ByteBuffer, std::string> read_bytes(Host& host, const ReadableFile
     if (*more == 0) return buffer;
     // It grew while being read, as a file still being written does: the rest goes into a heap
     // buffer that grows with it, at the cost of one copy.
+    const auto memory = buffer.data();
     Bytes grown(memory.begin(), memory.end());
     grown.push_back(static_cast<std::uint8_t>(past));
     buffer = ByteBuffer();

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,8 +25,9 @@ std::expected<std::unique_ptr<AnswerMemory>, std::string> AnswerMemory::make(std
         return std::unexpected(system_error("cannot size a memory file"));
     void* mapping = nullptr;
     if (size > 0) {
-        mapping =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.get(), 0);
+        // Not populated: a file copied in by the kernel makes its pages as it writes them, with
+        // no zeroing first; a command writing into `memory()` prepares the pages itself.
+        mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
         if (mapping == MAP_FAILED) return std::unexpected(system_error("cannot map a memory file"));
     }
     return std::make_unique<AnswerMemory>(Made{}, std::move(file), mapping, size);
@@ -42,6 +45,20 @@ void AnswerMemory::unmap() {
 std::span<std::uint8_t> AnswerMemory::memory() {
     if (!mapping_) return {};
     return {static_cast<std::uint8_t*>(mapping_), size_};
+}
+
+std::size_t AnswerMemory::take_from(std::intptr_t file, std::size_t size) {
+    if (file_.get() < 0) return 0;
+    size = std::min(size, size_);
+    if (::lseek(file_.get(), 0, SEEK_SET) != 0) return 0;
+    std::size_t taken = 0;
+    while (taken < size) {
+        const auto n = ::sendfile(file_.get(), static_cast<int>(file), nullptr, size - taken);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the end, or a file the kernel cannot copy from: read on as usual
+        taken += static_cast<std::size_t>(n);
+    }
+    return taken;
 }
 
 std::expected<Descriptor, std::string> AnswerMemory::seal(std::size_t size) {

@@ -8,18 +8,19 @@
 #include <span>
 #include <string>
 
+#include "files/kernel_filled_storage.hpp"
 #include "platform/gtk/shared_bytes.hpp"
 #include "windhover/byte_buffer.hpp"
 
 namespace windhover::gtk {
 
-class AnswerMemory final : public ByteStorage {
+class AnswerMemory final : public files::KernelFilledStorage {
     struct Made {  // only `make` makes one
         explicit Made() = default;
     };
 
   public:
-    // A memory file of `size` bytes, mapped with its pages present, so filling it takes no faults.
+    // A memory file of `size` bytes, mapped; its pages are made as they are filled.
     [[nodiscard]] static std::expected<std::unique_ptr<AnswerMemory>, std::string> make(
         std::size_t size);
 
@@ -30,6 +31,8 @@ class AnswerMemory final : public ByteStorage {
     ~AnswerMemory() override;
 
     [[nodiscard]] std::span<std::uint8_t> memory() override;
+    // Straight from the file's pages into the memory file's: the one copy a read of a file takes.
+    [[nodiscard]] std::size_t take_from(std::intptr_t file, std::size_t size) override;
 
     // Ends the writing: the file keeps its first `size` bytes and is sealed against any change,
     // so the receiver can trust what it reads. Once only; the memory is gone afterwards.

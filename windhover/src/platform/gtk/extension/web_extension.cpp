@@ -16,6 +16,7 @@
 
 #include "core/random_token.hpp"
 #include "platform/gtk/channel.hpp"
+#include "platform/gtk/extension/mapped_buffer.hpp"
 #include "platform/gtk/extension/surface_script.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/seatless_display.hpp"
@@ -35,6 +36,7 @@ using ValuePtr = GObjectPtr<JSCValue>;
 struct Document {
     std::string key;
     GObjectPtr<JSCContext> context;
+    std::optional<PageReserve> reserve;  // where the shell's bytes are mapped, if the engine can
     std::unique_ptr<Channel> channel;
     struct Waiting {
         ValuePtr resolve, reject;
@@ -90,12 +92,20 @@ std::shared_ptr<Document> live(const Binding& binding) {
     return document;
 }
 
-// The engine keeps array memory in a cage of its own and will not take memory from outside it in
-// the web process (wrapping a mapping of the file aborts the process), so the bytes are read from
-// the file straight into array memory the engine made: the one copy they take on this side.
-std::expected<ValuePtr, std::string> array_buffer_from(JSCContext* context, int fd) {
+// The bytes of a sealed memory file as an ArrayBuffer: the file mapped privately as the buffer's
+// own storage where the engine allows it, so the bytes are not copied on this side at all; read
+// into array memory the engine made otherwise, the one copy they then take here. Small answers
+// are read too: making the reserved memory and the mapping costs more than copying a few pages
+// (measured: a 1-byte read 3-4 ms mapped against 1.6-2 ms copied; 256 KiB 2.6 against 3.3 ms).
+constexpr std::size_t mapped_from = std::size_t{64} << 10;
+
+std::expected<ValuePtr, std::string> array_buffer_from(const Document& document, int fd) {
+    auto* context = document.context.get();
     const auto size = sealed_size(fd, std::size_t{1} << 40);
     if (!size) return std::unexpected(size.error());
+    if (*size >= mapped_from && document.reserve) {
+        if (auto mapped = document.reserve->map(context, fd, *size)) return std::move(*mapped);
+    }
     auto array = ValuePtr::adopt(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, *size));
     jsc_context_clear_exception(context);
     if (!array || !jsc_value_is_typed_array(array.get()))
@@ -121,7 +131,7 @@ void answer_arrived(Document& document, Frame&& frame) {
     if (frame.kind == FrameKind::bytes) {
         if (frame.files.size() != 1)
             return reject_with(context, reject, "the shell's answer lacks its bytes");
-        auto buffer = array_buffer_from(context, frame.files.front().get());
+        auto buffer = array_buffer_from(document, frame.files.front().get());
         if (!buffer) return reject_with(context, reject, buffer.error());
         return settle(resolve, buffer->get());
     }
@@ -317,6 +327,7 @@ void install(WebKitScriptWorld* world, WebKitWebPage* web_page, WebKitFrame* fra
     document->key = std::move(*key);
     document->context = page.top_context;
     auto* context = document->context.get();
+    document->reserve = PageReserve::in(context);
     page.current = document;
 
     // The load's private channel: the shell's end rides on the announcement, which the shell

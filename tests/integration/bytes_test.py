@@ -1,0 +1,199 @@
+"""Files read into the page through the real app under Xvfb (bytes.js): empty, one byte, one page,
+just under and at 64 KiB, 64 MiB and 256 MiB arrive byte for byte, from 64 KiB on as the web
+process's own mappings of the shell's memory files; page script writing into what it received changes neither the file nor a second read; and
+after the page lets its buffers go and reloads, the web process holds none of that memory (read
+from /proc/<pid>/maps and /proc/<pid>/status)."""
+import hashlib
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+PROBE, HERE = sys.argv[1:3]
+del sys.argv[1:3]
+IDENTIFIER = "com.tiberlune.kestrava.content.engine"
+PAGE = 4096
+MIB = 1 << 20
+# Small files are copied into the page, from 64 KiB on they are mapped.
+FILES = {"empty.bin": 0, "one.bin": 1, "page.bin": PAGE, "below.bin": 64 * 1024 - 1,
+         "64KiB.bin": 64 * 1024, "64MiB.bin": 64 * MIB, "256MiB.bin": 256 * MIB}
+ANSWER_FILE = "/memfd:windhover-answer"
+# What the web process may hold beyond its baseline once the buffers are gone: the engine's own
+# shared memory (its drawing), and its heap with the new page and the garbage it makes while it
+# waits; not the 384 MiB of bytes it held.
+SHARED_MARGIN_KIB = 16 * 1024
+RESIDENT_MARGIN_KIB = 128 * 1024
+
+
+def pattern(size):
+    """Byte i is (i * 7 + 3 + i // 4096) % 256: a page's pattern shifted by the page's number."""
+    base = [(j * 7 + 3) & 255 for j in range(PAGE)]
+    pages = [bytes((b + shift) & 255 for b in base) for shift in range(256)]
+    whole = b"".join(pages[p & 255] for p in range((size + PAGE - 1) // PAGE))
+    return whole[:size]
+
+
+def web_processes(pid):
+    """The engine's web processes among the probe's descendants."""
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        try:
+            comm = pathlib.Path(f"/proc/{current}/comm").read_text().strip()
+        except OSError:
+            continue
+        if comm.startswith("WebKitWebProces"):
+            found.append(current)
+        for children in pathlib.Path(f"/proc/{current}/task").glob("*/children"):
+            try:
+                todo.extend(int(child) for child in children.read_text().split())
+            except OSError:
+                pass
+    return found
+
+
+def memory(pid):
+    """The process's resident and shared memory (KiB), and the lengths of its mappings of the
+    shell's answer files."""
+    figures = {"pid": pid}
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "RssShmem"):
+                figures[name] = int(value.split()[0])
+    mapped = []
+    with open(f"/proc/{pid}/maps") as maps:
+        for line in maps:
+            if ANSWER_FILE in line:
+                start, end = (int(part, 16) for part in line.split()[0].split("-"))
+                mapped.append(end - start)
+    figures["answer_maps"] = sorted(mapped)
+    return figures
+
+
+class Harness:
+    def __init__(self):
+        self.probe = None
+        self.web = None
+        self.marks = {}
+        self.failures = []
+        self.lock = threading.Lock()
+
+    def released(self):
+        now = memory(self.web)
+        baseline = self.marks["baseline"]
+        return (not now["answer_maps"] and
+                now["RssShmem"] <= baseline["RssShmem"] + SHARED_MARGIN_KIB and
+                now["VmRSS"] <= baseline["VmRSS"] + RESIDENT_MARGIN_KIB), now
+
+    def handler(self):
+        harness = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                name = self.path.rsplit("/", 1)[-1]
+                body = json.loads(self.rfile.read(int(self.headers["Content-Length"])) or b"{}")
+                reply = {}
+                with harness.lock:
+                    harness.failures += body.get("failures", [])
+                    try:
+                        if harness.web is None:
+                            webs = web_processes(harness.probe)
+                            harness.web = webs[0] if len(webs) == 1 else None
+                        if name == "released?":
+                            reply["released"], harness.marks[name] = harness.released()
+                        elif harness.web is not None:
+                            harness.marks[name] = {**memory(harness.web), **body}
+                    except OSError as error:
+                        harness.failures.append(f"{name}: the web process: {error}")
+                text = json.dumps(reply).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(text)))
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.end_headers()
+                self.wfile.write(text)
+
+        return Handler
+
+
+class Bytes(unittest.TestCase):
+    def test_files_reach_the_page_mapped_and_go_with_it(self):
+        root = tempfile.mkdtemp(prefix="kestrava-bytes-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        data_home = os.path.join(root, "data")
+        app_data = os.path.join(data_home, IDENTIFIER)
+        os.makedirs(app_data)
+        largest = pattern(max(FILES.values()))
+        for name, size in FILES.items():
+            with open(os.path.join(app_data, name), "wb") as file:
+                file.write(largest[:size])
+        written = hashlib.sha256(largest[:FILES["64MiB.bin"]]).hexdigest()
+        del largest
+
+        harness = Harness()
+        server = ThreadingHTTPServer(("127.0.0.1", 0), harness.handler())
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        address = f"http://127.0.0.1:{server.server_address[1]}"
+
+        env = {**os.environ, "HOME": root, "XDG_DATA_HOME": data_home,
+               "XDG_CONFIG_HOME": os.path.join(root, "config"),
+               "XDG_CACHE_HOME": os.path.join(root, "cache")}
+        complaints = os.path.join(root, "stderr.txt")
+        with open(complaints, "w") as stderr:
+            probe = subprocess.Popen([PROBE, os.path.join(HERE, "bytes.js"), address], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=stderr,
+                                     stdin=subprocess.DEVNULL)
+        harness.probe = probe.pid
+        try:
+            status = probe.wait(timeout=400)
+        except subprocess.TimeoutExpired:
+            status = "still running after 400 s"
+        finally:
+            if probe.poll() is None:
+                probe.kill()
+                probe.wait()
+
+        marks = harness.marks
+        for name in ("baseline", "holding", "written", "released?"):
+            figures = marks.get(name, {})
+            print(f"\n{name:10} VmRSS {figures.get('VmRSS', 0) // 1024} MiB, shared "
+                  f"{figures.get('RssShmem', 0) // 1024} MiB, answer mappings "
+                  f"{figures.get('answer_maps')}", end="", file=sys.stderr)
+        with open(complaints, errors="replace") as f:
+            print("\nthe app's standard error, last lines:\n" + "".join(f.readlines()[-20:]),
+                  file=sys.stderr)
+
+        self.assertEqual(harness.failures, [])
+        self.assertEqual(status, 0)
+        self.assertIn("done", marks)
+        # Every read from 64 KiB on is a mapping of the shell's file in the web process while the
+        # page holds the buffer.
+        holding = marks["holding"]
+        self.assertEqual(holding["sizes"], list(FILES.values()))
+        self.assertEqual(holding["answer_maps"], [64 * 1024, 64 * MIB, 256 * MIB])
+        self.assertGreaterEqual(holding["RssShmem"] - marks["baseline"]["RssShmem"],
+                                320 * 1024 - SHARED_MARGIN_KIB)
+        # After the reload, in the same web process: none of it mapped, none of it resident.
+        after = marks["released?"]
+        self.assertEqual(after["pid"], holding["pid"])
+        self.assertEqual(after["answer_maps"], [])
+        self.assertLessEqual(after["RssShmem"], marks["baseline"]["RssShmem"] + SHARED_MARGIN_KIB)
+        self.assertLessEqual(after["VmRSS"], marks["baseline"]["VmRSS"] + RESIDENT_MARGIN_KIB)
+        with open(os.path.join(app_data, "64MiB.bin"), "rb") as file:
+            self.assertEqual(hashlib.sha256(file.read()).hexdigest(), written)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
