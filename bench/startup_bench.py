@@ -151,7 +151,7 @@ class Display:
                                         stderr=open(workdir / "openbox.log", "w"))
         wait_for(lambda: b"window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-            capture_output=True).stdout, 10, "openbox")
+            capture_output=True).stdout, 30, "openbox")
 
     def close(self):
         for process in (self.manager, self.server):
