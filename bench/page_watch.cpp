@@ -32,38 +32,20 @@
 #include <string_view>
 #include <thread>
 
+#include "page_finder.hpp"
+
 namespace {
 
+using page_finder::Point;
+using page_finder::Rgb;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto launch_timeout = std::chrono::seconds(60);
-// The Start button is about 230 px wide at the window's default size and 170 px at its smallest;
-// its top padding gives 14 clean rows of gradient above the label.
-constexpr int button_min_run = 120;
-constexpr int button_min_rows = 8;
 // The teleprompter text rises 33 px a second while scrolling; a busy machine may hold frames
 // back for a while, so the text is given a few seconds to move.
 constexpr auto scroll_wait = std::chrono::seconds(5);
 constexpr auto scroll_poll = std::chrono::milliseconds(100);
 constexpr int scroll_min_shift = 10;
-
-struct Rgb {
-    int r, g, b;
-};
-
-struct Point {
-    int x, y;
-};
-
-// The Start button's fill, a diagonal gradient from #06b6d4 to #0284c7.
-bool is_button_fill(Rgb c) {
-    return c.r <= 16 && c.g >= 120 && c.g <= 195 && c.b >= 185 && c.b <= 222;
-}
-
-// The teleprompter text's gold, #e5a93c.
-bool is_gold(Rgb c) {
-    return std::abs(c.r - 0xe5) <= 10 && std::abs(c.g - 0xa9) <= 10 && std::abs(c.b - 0x3c) <= 12;
-}
 
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -134,44 +116,6 @@ class ScreenImage {
     bool attached_ = false;
 };
 
-// The Start button: a block of rows, each with a long run of its gradient, lined up.
-std::optional<Point> find_start_button(const ScreenImage& screen) {
-    int streak = 0;
-    int run_begin = 0, run_end = 0;
-    for (int y = 0; y < screen.height(); ++y) {
-        int best_begin = 0, best_end = 0;
-        for (int x = 0; x < screen.width();) {
-            if (!is_button_fill(screen.at(x, y))) {
-                ++x;
-                continue;
-            }
-            const int begin = x;
-            while (x < screen.width() && is_button_fill(screen.at(x, y))) ++x;
-            if (x - begin > best_end - best_begin) {
-                best_begin = begin;
-                best_end = x;
-            }
-        }
-        const bool long_run = best_end - best_begin >= button_min_run;
-        const bool lined_up = streak > 0 && best_begin < run_end && run_begin < best_end;
-        streak = !long_run ? 0 : lined_up ? streak + 1 : 1;
-        run_begin = best_begin;
-        run_end = best_end;
-        if (streak == button_min_rows) return Point{(run_begin + run_end) / 2, y - streak / 2};
-    }
-    return std::nullopt;
-}
-
-// The highest screen row showing teleprompter text.
-std::optional<int> top_of_text(const ScreenImage& screen) {
-    for (int y = 0; y < screen.height(); ++y) {
-        int gold = 0;
-        for (int x = 0; x < screen.width(); ++x) gold += is_gold(screen.at(x, y));
-        if (gold >= 3) return y;
-    }
-    return std::nullopt;
-}
-
 int fail(std::string_view reason) {
     std::fprintf(stderr, "page_watch: %.*s\n", static_cast<int>(reason.size()), reason.data());
     return 1;
@@ -206,7 +150,7 @@ int launch(const char* log, char** argv) {
         return fail("the X server has no DAMAGE extension");
     // A page left over from an earlier run would be taken for this one's.
     if (!(*screen)->grab()) return fail("cannot read the screen");
-    if (find_start_button(**screen)) return fail("the screen shows the page already");
+    if (page_finder::find_start_button(**screen)) return fail("the screen shows the page already");
     // Every drawing on screen, the program's windows included, marks the root as damaged; the
     // screen is only looked at after such a mark, so the watcher costs next to nothing while the
     // program starts.
@@ -237,7 +181,7 @@ int launch(const char* log, char** argv) {
         }
         if (!damaged) continue;
         XDamageSubtract(dpy, damage, None, None);
-        if ((*screen)->grab()) button = find_start_button(**screen);
+        if ((*screen)->grab()) button = page_finder::find_start_button(**screen);
     }
     const auto painted = Clock::now();
     XDamageDestroy(dpy, damage);
@@ -256,7 +200,9 @@ int scrolling() {
     if (!display) return fail(display.error());
     auto screen = ScreenImage::open(display->get());
     if (!screen) return fail(screen.error());
-    const auto top = [&] { return (*screen)->grab() ? top_of_text(**screen) : std::nullopt; };
+    const auto top = [&] {
+        return (*screen)->grab() ? page_finder::top_of_text(**screen) : std::nullopt;
+    };
     const auto before = top();
     if (!before) return fail("no teleprompter text on screen");
     const auto started = Clock::now();
