@@ -7,17 +7,15 @@ import hashlib
 import json
 import os
 import pathlib
-import shutil
-import subprocess
 import sys
-import tempfile
 import threading
 import unittest
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from page_run import Home, run_page, serve
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
-IDENTIFIER = "com.tiberlune.kestrava.content.engine"
 PAGE = 4096
 MIB = 1 << 20
 # Small files are copied into the page, from 64 KiB on they are mapped.
@@ -128,11 +126,8 @@ class Harness:
 
 class Bytes(unittest.TestCase):
     def test_files_reach_the_page_mapped_and_go_with_it(self):
-        root = tempfile.mkdtemp(prefix="kestrava-bytes-")
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
-        data_home = os.path.join(root, "data")
-        app_data = os.path.join(data_home, IDENTIFIER)
-        os.makedirs(app_data)
+        home = Home(self, "kestrava-bytes-")
+        app_data = home.app_data
         largest = pattern(max(FILES.values()))
         for name, size in FILES.items():
             with open(os.path.join(app_data, name), "wb") as file:
@@ -141,29 +136,9 @@ class Bytes(unittest.TestCase):
         del largest
 
         harness = Harness()
-        server = ThreadingHTTPServer(("127.0.0.1", 0), harness.handler())
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        address = f"http://127.0.0.1:{server.server_address[1]}"
-
-        env = {**os.environ, "HOME": root, "XDG_DATA_HOME": data_home,
-               "XDG_CONFIG_HOME": os.path.join(root, "config"),
-               "XDG_CACHE_HOME": os.path.join(root, "cache")}
-        complaints = os.path.join(root, "stderr.txt")
-        with open(complaints, "w") as stderr:
-            probe = subprocess.Popen([PROBE, os.path.join(HERE, "bytes.js"), address], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=stderr,
-                                     stdin=subprocess.DEVNULL)
-        harness.probe = probe.pid
-        try:
-            status = probe.wait(timeout=400)
-        except subprocess.TimeoutExpired:
-            status = "still running after 400 s"
-        finally:
-            if probe.poll() is None:
-                probe.kill()
-                probe.wait()
+        address = serve(self, harness.handler())
+        status = run_page(PROBE, os.path.join(HERE, "bytes.js"), address, home, 400,
+                          started=lambda pid: setattr(harness, "probe", pid))
 
         marks = harness.marks
         for name in ("baseline", "holding", "written", "released?"):
@@ -171,9 +146,8 @@ class Bytes(unittest.TestCase):
             print(f"\n{name:10} VmRSS {figures.get('VmRSS', 0) // 1024} MiB, shared "
                   f"{figures.get('RssShmem', 0) // 1024} MiB, answer mappings "
                   f"{figures.get('answer_maps')}", end="", file=sys.stderr)
-        with open(complaints, errors="replace") as f:
-            print("\nthe app's standard error, last lines:\n" + "".join(f.readlines()[-20:]),
-                  file=sys.stderr)
+        print("\nthe app's standard error, last lines:\n" + home.last_complaints(),
+              file=sys.stderr)
 
         self.assertEqual(harness.failures, [])
         self.assertEqual(status, 0)

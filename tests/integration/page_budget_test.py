@@ -6,17 +6,15 @@ from /proc before it and its peak during it: every case is refused or held withi
 reported, not judged: a loaded machine is slow)."""
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import threading
 import unittest
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from page_run import Home, memory_kib, run_page, sanitized, serve
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
-IDENTIFIER = "com.tiberlune.kestrava.content.engine"
 
 KIB_PER_MIB = 1024
 BUDGET_KIB = 1024 * KIB_PER_MIB
@@ -28,16 +26,6 @@ MARGIN_KIB = 160 * KIB_PER_MIB
 # (Before the budget: +836 MB for the emit, +630 MB for the dense arguments.)
 HOLDS_NOTHING = {"listeners-emit", "bodies-while-full", "dense-granted", "dense-refused",
                  "long-dialog-text"}
-
-
-def memory_kib(pid):
-    figures = {}
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            name, _, value = line.partition(":")
-            if name in ("VmRSS", "VmHWM"):
-                figures[name] = int(value.split()[0])
-    return figures
 
 
 class Harness:
@@ -77,42 +65,13 @@ class Harness:
         return Handler
 
 
-def sanitized(program):
-    linked = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
-    return "libasan" in linked
-
-
 class PageBudget(unittest.TestCase):
     def test_a_page_is_held_to_its_budget(self):
-        root = tempfile.mkdtemp(prefix="kestrava-budget-")
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
-        data_home = os.path.join(root, "data")
-        os.makedirs(os.path.join(data_home, IDENTIFIER))
-
+        home = Home(self, "kestrava-budget-")
         harness = Harness()
-        server = ThreadingHTTPServer(("127.0.0.1", 0), harness.handler())
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        address = f"http://127.0.0.1:{server.server_address[1]}"
-
-        env = {**os.environ, "HOME": root, "XDG_DATA_HOME": data_home,
-               "XDG_CONFIG_HOME": os.path.join(root, "config"),
-               "XDG_CACHE_HOME": os.path.join(root, "cache")}
-        complaints = os.path.join(root, "stderr.txt")
-        with open(complaints, "w") as stderr:
-            probe = subprocess.Popen([PROBE, os.path.join(HERE, "page_budget.js"), address],
-                                     env=env, stdout=subprocess.DEVNULL, stderr=stderr,
-                                     stdin=subprocess.DEVNULL)
-        harness.pid = probe.pid
-        try:
-            status = probe.wait(timeout=400)
-        except subprocess.TimeoutExpired:
-            status = "still running after 400 s"
-        finally:
-            if probe.poll() is None:
-                probe.kill()
-                probe.wait()
+        address = serve(self, harness.handler())
+        status = run_page(PROBE, os.path.join(HERE, "page_budget.js"), address, home, 400,
+                          started=lambda pid: setattr(harness, "pid", pid))
 
         marks = harness.marks
         cases = [name[:-len(".before")] for name in marks if name.endswith(".before")]
@@ -124,9 +83,8 @@ class PageBudget(unittest.TestCase):
             print(f"{case:20} {before['VmRSS'] // 1024:10} {peak // 1024:10} "
                   f"{after.get('VmRSS', 0) // 1024:10} {str(after.get('answerMs')):>16}  "
                   f"{json.dumps(after.get('seen'))[:160]}", file=sys.stderr)
-        with open(complaints, errors="replace") as f:
-            print("the shell's standard error, last lines:\n" + "".join(f.readlines()[-20:]),
-                  file=sys.stderr)
+        print("the shell's standard error, last lines:\n" + home.last_complaints(),
+              file=sys.stderr)
 
         self.assertEqual(harness.failures, [])
         self.assertEqual(status, 0)

@@ -5,33 +5,22 @@ refused; each reload takes the open dialog away with the page; a dismissed dialo
 time it took is reported, not judged) and the shell's memory stays within a fixed margin."""
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from page_run import Home, memory_kib, run_page, sanitized, serve
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
-IDENTIFIER = "com.tiberlune.kestrava.content.engine"
 MAIN_TITLE = "Kestrava Content Engine"
 # What the shell's process may grow while a page floods it: 1,000 refusals hold nothing.
 MARGIN_KIB = 160 * 1024
 # Generous upper bounds for what the display shows: a loaded machine is slow.
 PATIENCE_S = 60
-
-
-def memory_kib(pid):
-    figures = {}
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            name, _, value = line.partition(":")
-            if name in ("VmRSS", "VmHWM"):
-                figures[name] = int(value.split()[0])
-    return figures
 
 
 def windows(pid):
@@ -130,50 +119,20 @@ class Harness:
         return Handler
 
 
-def sanitized(program):
-    linked = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
-    return "libasan" in linked
-
-
 class PageDialogs(unittest.TestCase):
     def test_a_flood_of_dialogs_leaves_one_and_the_page_takes_it_away(self):
-        root = tempfile.mkdtemp(prefix="kestrava-dialogs-")
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
-        data_home = os.path.join(root, "data")
-        os.makedirs(os.path.join(data_home, IDENTIFIER))
-
+        home = Home(self, "kestrava-dialogs-")
         harness = Harness()
-        server = ThreadingHTTPServer(("127.0.0.1", 0), harness.handler())
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        address = f"http://127.0.0.1:{server.server_address[1]}"
-
-        env = {**os.environ, "HOME": root, "XDG_DATA_HOME": data_home,
-               "XDG_CONFIG_HOME": os.path.join(root, "config"),
-               "XDG_CACHE_HOME": os.path.join(root, "cache")}
-        complaints = os.path.join(root, "stderr.txt")
-        with open(complaints, "w") as stderr:
-            probe = subprocess.Popen([PROBE, os.path.join(HERE, "page_dialogs.js"), address],
-                                     env=env, stdout=subprocess.DEVNULL, stderr=stderr,
-                                     stdin=subprocess.DEVNULL)
-        harness.pid = probe.pid
-        try:
-            status = probe.wait(timeout=400)
-        except subprocess.TimeoutExpired:
-            status = "still running after 400 s"
-        finally:
-            if probe.poll() is None:
-                probe.kill()
-                probe.wait()
+        address = serve(self, harness.handler())
+        status = run_page(PROBE, os.path.join(HERE, "page_dialogs.js"), address, home, 400,
+                          started=lambda pid: setattr(harness, "pid", pid))
 
         marks = harness.marks
         for name, mark in marks.items():
             print(f"{name:12} dialogs {mark.get('dialogs')}  RSS {mark.get('VmRSS', 0) // 1024} MiB  "
                   f"call after {mark.get('answerMs')} ms", file=sys.stderr)
-        with open(complaints, errors="replace") as f:
-            print("the shell's standard error, last lines:\n" + "".join(f.readlines()[-20:]),
-                  file=sys.stderr)
+        print("the shell's standard error, last lines:\n" + home.last_complaints(),
+              file=sys.stderr)
 
         self.assertEqual(harness.failures, [])
         self.assertEqual(status, 0)

@@ -6,20 +6,18 @@ the old page's backlog was far from done, and the decodings it had not started n
 long the answer took is reported, and held only to a generous ceiling."""
 import json
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 import zlib
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from page_run import Home, run_page, serve
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
-IDENTIFIER = "com.tiberlune.kestrava.content.engine"
 
 QUEUED = 40  # decodings the first page asks for
 SIDE = 6144  # pixels a side: 144 MiB decoded, some tenths of a second of a worker's time each
@@ -94,43 +92,19 @@ class Harness:
 
 class PageWork(unittest.TestCase):
     def test_a_new_page_does_not_wait_behind_the_work_of_the_page_it_replaced(self):
-        root = tempfile.mkdtemp(prefix="kestrava-page-work-")
-        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
-        data_home = os.path.join(root, "data")
-        os.makedirs(os.path.join(data_home, IDENTIFIER))
-        count_file = os.path.join(root, "decodes")
+        home = Home(self, "kestrava-page-work-")
+        count_file = os.path.join(home.root, "decodes")
+        home.env["KESTRAVA_PROBE_DECODES"] = count_file
 
         harness = Harness(count_file, png(SIDE))
-        server = ThreadingHTTPServer(("127.0.0.1", 0), harness.handler())
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        address = f"http://127.0.0.1:{server.server_address[1]}"
-
-        env = {**os.environ, "HOME": root, "XDG_DATA_HOME": data_home,
-               "XDG_CONFIG_HOME": os.path.join(root, "config"),
-               "XDG_CACHE_HOME": os.path.join(root, "cache"),
-               "KESTRAVA_PROBE_DECODES": count_file}
-        complaints = os.path.join(root, "stderr.txt")
-        with open(complaints, "w") as stderr:
-            probe = subprocess.Popen([PROBE, os.path.join(HERE, "page_work.js"), address],
-                                     env=env, stdout=subprocess.DEVNULL, stderr=stderr,
-                                     stdin=subprocess.DEVNULL)
-        try:
-            status = probe.wait(timeout=240)
-        except subprocess.TimeoutExpired:
-            status = "still running after 240 s"
-        finally:
-            if probe.poll() is None:
-                probe.kill()
-                probe.wait()
+        address = serve(self, harness.handler())
+        status = run_page(PROBE, os.path.join(HERE, "page_work.js"), address, home, 240)
 
         marks = harness.marks
         print(f"\nmarks: {json.dumps(marks)}\ndecodes started in all: {harness.decodes()}",
               file=sys.stderr)
-        with open(complaints, errors="replace") as f:
-            print("the shell's standard error, last lines:\n" + "".join(f.readlines()[-200:]),
-                  file=sys.stderr)
+        print("the shell's standard error, last lines:\n" + home.last_complaints(200),
+              file=sys.stderr)
 
         self.assertEqual(harness.failures, [])
         self.assertEqual(status, 0)

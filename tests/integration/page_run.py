@@ -1,0 +1,74 @@
+"""One page script run in the real app (the probe), as the tests of hostile pages run it: in a
+fresh home of its own, its marks posted to a small local server the test answers, the shell's
+memory read from /proc."""
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+from http.server import ThreadingHTTPServer
+
+IDENTIFIER = "com.tiberlune.kestrava.content.engine"
+
+
+def memory_kib(pid):
+    """The process's resident memory now and its peak since the last reset, in KiB."""
+    figures = {}
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "VmHWM"):
+                figures[name] = int(value.split()[0])
+    return figures
+
+
+def sanitized(program):
+    linked = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    return "libasan" in linked
+
+
+class Home:
+    """A home of the run's own, with the app's data folder made; gone when the test ends."""
+
+    def __init__(self, test, prefix):
+        self.root = tempfile.mkdtemp(prefix=prefix)
+        test.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        data_home = os.path.join(self.root, "data")
+        self.app_data = os.path.join(data_home, IDENTIFIER)
+        os.makedirs(self.app_data)
+        self.env = {**os.environ, "HOME": self.root, "XDG_DATA_HOME": data_home,
+                    "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+                    "XDG_CACHE_HOME": os.path.join(self.root, "cache")}
+        self.complaints = os.path.join(self.root, "stderr.txt")
+
+    def last_complaints(self, lines=20):
+        with open(self.complaints, errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
+
+
+def serve(test, handler):
+    """Serves the page's marks with `handler` until the test ends; the server's address."""
+    server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    test.addCleanup(server.server_close)
+    test.addCleanup(server.shutdown)
+    return f"http://127.0.0.1:{server.server_address[1]}"
+
+
+def run_page(probe, script, address, home, timeout, started=None):
+    """Runs `script` in the probe until the app ends: its exit status, or a text saying it did not
+    end within `timeout` seconds (then it is killed). `started` is told the app's process id."""
+    with open(home.complaints, "w") as stderr:
+        process = subprocess.Popen([probe, script, address], env=home.env,
+                                   stdout=subprocess.DEVNULL, stderr=stderr,
+                                   stdin=subprocess.DEVNULL)
+    if started:
+        started(process.pid)
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return f"still running after {timeout} s"
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
