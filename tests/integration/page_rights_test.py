@@ -1,7 +1,6 @@
 """What a page and its frames may reach of the bridge, in the real probe through the real
 web-process extension: page_rights.js ends the probe with status 3 when every check holds; a
 failing check leaves its reason on the probe's standard error."""
-import functools
 import http.server
 import os
 import re
