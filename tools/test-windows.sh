@@ -14,4 +14,7 @@ stop_wine() { [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null
 # A server left from an earlier run would still hold the display it started with.
 stop_wine
 trap stop_wine EXIT
-bash tools/with-display.sh ctest --test-dir build/windows --output-on-failure -j"$(nproc)"
+# One at a time: the programs under wine share one display and one keyboard, and the tests found
+# inside the test programs reach ctest without their display lock (`ctest -N -L wine` lists none),
+# so two of them at once could take each other's keys, focus or pop-up menus.
+bash tools/with-display.sh ctest --test-dir build/windows --output-on-failure -j1
