@@ -12,7 +12,7 @@ import threading
 import unittest
 from http.server import BaseHTTPRequestHandler
 
-from page_run import Home, run_page, serve
+from page_run import Home, answer_json, run_page, serve
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -113,13 +113,7 @@ class Harness:
                             harness.marks[name] = {**memory(harness.web), **body}
                     except OSError as error:
                         harness.failures.append(f"{name}: the web process: {error}")
-                text = json.dumps(reply).encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(text)))
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.end_headers()
-                self.wfile.write(text)
+                answer_json(self, reply)
 
         return Handler
 

@@ -12,7 +12,7 @@ import time
 import unittest
 from http.server import BaseHTTPRequestHandler
 
-from page_run import Home, memory_kib, run_page, sanitized, serve
+from page_run import Home, answer_json, memory_kib, run_page, sanitized, serve
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -108,13 +108,7 @@ class Harness:
                     if body.get("reset"):
                         with open(f"/proc/{harness.pid}/clear_refs", "w") as refs:
                             refs.write("5")
-                reply = json.dumps(seen).encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(reply)))
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.end_headers()
-                self.wfile.write(reply)
+                answer_json(self, seen)
 
         return Handler
 

@@ -1,6 +1,7 @@
 """One page script run in the real app (the probe), as the tests of hostile pages run it: in a
 fresh home of its own, its marks posted to a small local server the test answers, the shell's
 memory read from /proc."""
+import json
 import os
 import shutil
 import subprocess
@@ -44,6 +45,17 @@ class Home:
     def last_complaints(self, lines=20):
         with open(self.complaints, errors="replace") as f:
             return "".join(f.readlines()[-lines:])
+
+
+def answer_json(request, value):
+    """Answers a mark (a request handler's POST) with `value` as JSON, readable from any page."""
+    text = json.dumps(value).encode()
+    request.send_response(200)
+    request.send_header("Content-Type", "application/json")
+    request.send_header("Content-Length", str(len(text)))
+    request.send_header("Access-Control-Allow-Origin", "*")
+    request.end_headers()
+    request.wfile.write(text)
 
 
 def serve(test, handler):
