@@ -1,6 +1,5 @@
 """The main window as a user meets it: caption, size, limits, centring, the painted page, and
 closing it."""
-import os
 import subprocess
 import sys
 import time
@@ -9,24 +8,6 @@ import unittest
 import desktop
 
 EXECUTABLE = sys.argv.pop(1) if len(sys.argv) > 1 else None
-
-
-# The software rasteriser, its compiler, and the toolkit's GL that would load them.
-GL_LIBRARIES = ("swrast_dri", "libLLVM", "libGLX_mesa")
-
-
-def web_process(parent):
-    for entry in os.listdir("/proc"):
-        try:
-            with open(f"/proc/{entry}/stat", encoding="utf-8") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            with open(f"/proc/{entry}/comm", encoding="utf-8") as comm:
-                name = comm.read().strip()
-        except (OSError, IndexError):
-            continue
-        if int(fields[1]) == parent and name.startswith("WebKitWebProces"):
-            return int(entry)
-    return None
 
 
 def close_to(value, expected, tolerance):
@@ -71,16 +52,6 @@ class MainWindow(unittest.TestCase):
         # The page paints when the web process is ready; a loaded machine can take a while.
         self.assertIsNotNone(desktop.wait_for(painted, timeout=60, interval=1),
                              "the page's dark background and cyan accents never appeared")
-
-    def test_3b_without_a_gpu_the_window_process_loads_no_gl(self):
-        # The software rasteriser would be loaded for nothing: the page comes as finished pixels.
-        if os.path.exists("/dev/dri"):
-            self.skipTest("this machine has a GPU node")
-        self.assertIsNotNone(desktop.wait_for(lambda: web_process(self.app.process.pid), 60),
-                             "no web process was started")
-        with open(f"/proc/{self.app.process.pid}/maps", encoding="utf-8") as maps:
-            gl = {line.split()[-1] for line in maps if any(name in line for name in GL_LIBRARIES)}
-        self.assertEqual(gl, set())
 
     def test_4_cannot_be_made_smaller_than_its_minimum(self):
         hints = desktop.run("xprop", "-id", self.window, "WM_NORMAL_HINTS")

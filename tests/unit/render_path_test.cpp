@@ -37,26 +37,15 @@ TEST(RenderPath, SoftwareOnlyWhenNoDeviceIsRealHardware) {
 
 TEST(RenderPath, AChoiceAlreadyInTheEnvironmentStands) {
     setenv(compositing_variable, "0", 1);
-    EXPECT_EQ(choose_rendering_path(), RenderingPath::engine_default);
+    choose_rendering_path();
     EXPECT_STREQ(std::getenv(compositing_variable), "0");
 }
 
 TEST(RenderPath, AMachineWithoutAGpuDrawsWithoutCompositing) {
     if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "this machine has a GPU node";
     unsetenv(compositing_variable);
-    EXPECT_EQ(choose_rendering_path(), RenderingPath::software);
+    choose_rendering_path();
     EXPECT_STREQ(std::getenv(compositing_variable), "1");
-}
-
-TEST(RenderPath, KeepingGlOutLeavesAUsersOwnSettingsAsTheyAre) {
-    setenv("GDK_GL", "always", 1);
-    unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
-    unsetenv("WEBKIT_WEB_RENDER_DEVICE_FILE");
-    keep_gl_out_of_this_process();
-    EXPECT_STREQ(std::getenv("GDK_GL"), "always");
-    EXPECT_STREQ(std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
-    EXPECT_STREQ(std::getenv("WEBKIT_WEB_RENDER_DEVICE_FILE"), "/dev/dri/none");
-    unsetenv("GDK_GL");
 }
 
 }  // namespace

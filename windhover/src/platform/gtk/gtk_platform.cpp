@@ -66,7 +66,7 @@ GtkPlatform::~GtkPlatform() {
 }
 
 std::expected<void, std::string> GtkPlatform::start() {
-    if (choose_rendering_path() == RenderingPath::software) keep_gl_out_of_this_process();
+    choose_rendering_path();
     quiet_seatless_display();
     // The program's name, before the toolkit reads it: screen readers name the app by it, X11
     // window managers class its windows by it and Wayland compositors take it as the app's id.

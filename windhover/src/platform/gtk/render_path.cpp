@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -16,23 +15,6 @@ namespace windhover::gtk {
 namespace {
 
 constexpr const char* compositing_variable = "WEBKIT_DISABLE_COMPOSITING_MODE";
-
-struct Setting {
-    const char* variable;
-    const char* value;
-};
-
-constexpr std::array gl_free_process = {
-    // GDK probes GLX as the display opens, for GL widgets this process never makes.
-    Setting{"GDK_GL", "disable"},
-    // Buffers shared between processes serve compositing only, which is off; without them the
-    // engine has no reason to open a GL display of its own here.
-    Setting{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
-    // Unnamed, the engine starts GL here to ask it for the GPU's render node. A machine with only
-    // a software rasteriser has none; a name that is no device leaves the engine with none to
-    // open, as its own search would, without the search.
-    Setting{"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/none"},
-};
 
 // The web engine already depends on the GL loader, so opening it here finds the copy the dynamic
 // loader has mapped and costs no extra load; it stays unlinked so this file alone does not pull
@@ -92,16 +74,10 @@ bool software_only(std::span<const std::string> device_extensions) {
     });
 }
 
-RenderingPath choose_rendering_path() {
-    if (std::getenv(compositing_variable)) return RenderingPath::engine_default;
+void choose_rendering_path() {
+    if (std::getenv(compositing_variable)) return;
     const auto devices = device_extensions();
-    if (!devices || !software_only(*devices)) return RenderingPath::engine_default;
-    setenv(compositing_variable, "1", 0);
-    return RenderingPath::software;
-}
-
-void keep_gl_out_of_this_process() {
-    for (const auto& setting : gl_free_process) setenv(setting.variable, setting.value, 0);
+    if (devices && software_only(*devices)) setenv(compositing_variable, "1", 0);
 }
 
 }  // namespace windhover::gtk
