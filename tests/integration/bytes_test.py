@@ -2,7 +2,7 @@
 just under and at 64 KiB, 64 MiB and 256 MiB arrive byte for byte, from 64 KiB on as the web
 process's own mappings of the shell's memory files; page script writing into what it received changes neither the file nor a second read; and
 after the page lets its buffers go and reloads, the web process holds none of that memory (read
-from /proc/<pid>/maps and /proc/<pid>/status)."""
+from /proc/<pid>/maps, /proc/<pid>/smaps and /proc/<pid>/status)."""
 import hashlib
 import json
 import os
@@ -22,11 +22,11 @@ MIB = 1 << 20
 FILES = {"empty.bin": 0, "one.bin": 1, "page.bin": PAGE, "below.bin": 64 * 1024 - 1,
          "64KiB.bin": 64 * 1024, "64MiB.bin": 64 * MIB, "256MiB.bin": 256 * MIB}
 ANSWER_FILE = "/memfd:windhover-answer"
-# What the web process may hold beyond its baseline once the buffers are gone: the engine's own
-# shared memory (its drawing), and its heap with the new page and the garbage it makes while it
-# waits; not the 384 MiB of bytes it held.
+# What the web process may hold once the buffers are gone: beyond its baseline, the engine's own
+# shared memory (its drawing); where the buffers lay, a few pages the engine may have put there
+# again; not the 384 MiB of bytes it held.
 SHARED_MARGIN_KIB = 16 * 1024
-RESIDENT_MARGIN_KIB = 128 * 1024
+LEFT_MARGIN_KIB = 4 * 1024
 
 
 def pattern(size):
@@ -57,22 +57,37 @@ def web_processes(pid):
 
 
 def memory(pid):
-    """The process's resident and shared memory (KiB), and the lengths of its mappings of the
-    shell's answer files."""
+    """The process's resident and shared memory (KiB), the lengths of its mappings of the shell's
+    answer files, and where those mappings lie."""
     figures = {"pid": pid}
     with open(f"/proc/{pid}/status") as status:
         for line in status:
             name, _, value = line.partition(":")
             if name in ("VmRSS", "RssShmem"):
                 figures[name] = int(value.split()[0])
-    mapped = []
+    spans = []
     with open(f"/proc/{pid}/maps") as maps:
         for line in maps:
             if ANSWER_FILE in line:
-                start, end = (int(part, 16) for part in line.split()[0].split("-"))
-                mapped.append(end - start)
-    figures["answer_maps"] = sorted(mapped)
+                spans.append(tuple(int(part, 16) for part in line.split()[0].split("-")))
+    figures["answer_maps"] = sorted(end - start for start, end in spans)
+    figures["answer_spans"] = spans
     return figures
+
+
+def resident_in(pid, spans):
+    """KiB resident in the process within the given address ranges, whatever is mapped there now."""
+    total, overlap = 0, 0
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            first = line.split(maxsplit=1)[0]
+            if "-" in first and not first.endswith(":"):
+                start, end = (int(part, 16) for part in first.split("-"))
+                overlap = sum(max(0, min(end, e) - max(start, s)) for s, e in spans)
+                overlap = overlap / (end - start) if end > start else 0
+            elif first == "Rss:":
+                total += int(line.split()[1]) * overlap
+    return int(total)
 
 
 class Harness:
@@ -86,9 +101,15 @@ class Harness:
     def released(self):
         now = memory(self.web)
         baseline = self.marks["baseline"]
+        # Where the buffers lay, judged by what is resident there now: the page's own garbage
+        # (it makes some to hurry the collector) lies elsewhere and comes and goes with the
+        # collector's timing.
+        spans = [span for name in ("holding", "written")
+                 for span in self.marks.get(name, {}).get("answer_spans", [])]
+        now["left_in_buffers"] = resident_in(self.web, spans)
         return (not now["answer_maps"] and
                 now["RssShmem"] <= baseline["RssShmem"] + SHARED_MARGIN_KIB and
-                now["VmRSS"] <= baseline["VmRSS"] + RESIDENT_MARGIN_KIB), now
+                now["left_in_buffers"] <= LEFT_MARGIN_KIB), now
 
     def handler(self):
         harness = self
@@ -140,6 +161,9 @@ class Bytes(unittest.TestCase):
             print(f"\n{name:10} VmRSS {figures.get('VmRSS', 0) // 1024} MiB, shared "
                   f"{figures.get('RssShmem', 0) // 1024} MiB, answer mappings "
                   f"{figures.get('answer_maps')}", end="", file=sys.stderr)
+            if "left_in_buffers" in figures:
+                print(f", {figures['left_in_buffers']} KiB resident where the buffers lay", end="",
+                      file=sys.stderr)
         print("\nthe app's standard error, last lines:\n" + home.last_complaints(),
               file=sys.stderr)
 
@@ -158,7 +182,7 @@ class Bytes(unittest.TestCase):
         self.assertEqual(after["pid"], holding["pid"])
         self.assertEqual(after["answer_maps"], [])
         self.assertLessEqual(after["RssShmem"], marks["baseline"]["RssShmem"] + SHARED_MARGIN_KIB)
-        self.assertLessEqual(after["VmRSS"], marks["baseline"]["VmRSS"] + RESIDENT_MARGIN_KIB)
+        self.assertLessEqual(after["left_in_buffers"], LEFT_MARGIN_KIB)
         with open(os.path.join(app_data, "64MiB.bin"), "rb") as file:
             self.assertEqual(hashlib.sha256(file.read()).hexdigest(), written)
 
