@@ -1,18 +1,16 @@
 """Files read into the page through the real app under Xvfb (bytes.js): empty, one byte, one page,
 just under and at 64 KiB, 64 MiB and 256 MiB arrive byte for byte, from 64 KiB on as the web
-process's own mappings of the shell's memory files; page script writing into what it received changes neither the file nor a second read; and
-after the page lets its buffers go and reloads, the web process holds none of that memory (read
-from /proc/<pid>/maps, /proc/<pid>/smaps and /proc/<pid>/status)."""
+process's own mappings of the shell's memory files; page script writing into what it received
+changes neither the file nor a second read; and after the page lets its buffers go and reloads,
+the web process holds none of that memory (read from /proc/<pid>/maps, /proc/<pid>/smaps and
+/proc/<pid>/status)."""
 import hashlib
-import json
 import os
 import pathlib
 import sys
-import threading
 import unittest
-from http.server import BaseHTTPRequestHandler
 
-from page_run import Home, answer_json, run_page, serve
+from page_run import Home, run_page, serve_marks
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -96,7 +94,6 @@ class Harness:
         self.web = None
         self.marks = {}
         self.failures = []
-        self.lock = threading.Lock()
 
     def released(self):
         now = memory(self.web)
@@ -111,32 +108,20 @@ class Harness:
                 now["RssShmem"] <= baseline["RssShmem"] + SHARED_MARGIN_KIB and
                 now["left_in_buffers"] <= LEFT_MARGIN_KIB), now
 
-    def handler(self):
-        harness = self
-
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_POST(self):
-                name = self.path.rsplit("/", 1)[-1]
-                body = json.loads(self.rfile.read(int(self.headers["Content-Length"])) or b"{}")
-                reply = {}
-                with harness.lock:
-                    harness.failures += body.get("failures", [])
-                    try:
-                        if harness.web is None:
-                            webs = web_processes(harness.probe)
-                            harness.web = webs[0] if len(webs) == 1 else None
-                        if name == "released?":
-                            reply["released"], harness.marks[name] = harness.released()
-                        elif harness.web is not None:
-                            harness.marks[name] = {**memory(harness.web), **body}
-                    except OSError as error:
-                        harness.failures.append(f"{name}: the web process: {error}")
-                answer_json(self, reply)
-
-        return Handler
+    def take(self, name, body):
+        self.failures += body.get("failures", [])
+        answer = {}
+        try:
+            if self.web is None:
+                webs = web_processes(self.probe)
+                self.web = webs[0] if len(webs) == 1 else None
+            if name == "released?":
+                answer["released"], self.marks[name] = self.released()
+            elif self.web is not None:
+                self.marks[name] = {**memory(self.web), **body}
+        except OSError as error:
+            self.failures.append(f"{name}: the web process: {error}")
+        return answer
 
 
 class Bytes(unittest.TestCase):
@@ -151,7 +136,7 @@ class Bytes(unittest.TestCase):
         del largest
 
         harness = Harness()
-        address = serve(self, harness.handler())
+        address = serve_marks(self, harness.take)
         status = run_page(PROBE, os.path.join(HERE, "bytes.js"), address, home, 400,
                           started=lambda pid: setattr(harness, "probe", pid))
 

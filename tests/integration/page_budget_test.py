@@ -7,11 +7,9 @@ reported, not judged: a loaded machine is slow)."""
 import json
 import os
 import sys
-import threading
 import unittest
-from http.server import BaseHTTPRequestHandler
 
-from page_run import Home, answer_json, memory_kib, run_page, sanitized, serve
+from page_run import Home, memory_kib, restart_peak, run_page, sanitized, serve_marks
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -36,34 +34,20 @@ class Harness:
         self.pid = None
         self.marks = {}
         self.failures = []
-        self.lock = threading.Lock()
 
-    def handler(self):
-        harness = self
-
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_POST(self):
-                name = self.path.rsplit("/", 1)[-1]
-                body = json.loads(self.rfile.read(int(self.headers["Content-Length"])) or b"{}")
-                with harness.lock:
-                    harness.failures += body.get("failures", [])
-                    harness.marks[name] = {**memory_kib(harness.pid), **body}
-                    if body.get("reset"):
-                        with open(f"/proc/{harness.pid}/clear_refs", "w") as refs:
-                            refs.write("5")
-                answer_json(self, {})
-
-        return Handler
+    def take(self, name, body):
+        self.failures += body.get("failures", [])
+        self.marks[name] = {**memory_kib(self.pid), **body}
+        if body.get("reset"):
+            restart_peak(self.pid)
+        return {}
 
 
 class PageBudget(unittest.TestCase):
     def test_a_page_is_held_to_its_budget(self):
         home = Home(self, "kestrava-budget-")
         harness = Harness()
-        address = serve(self, harness.handler())
+        address = serve_marks(self, harness.take)
         status = run_page(PROBE, os.path.join(HERE, "page_budget.js"), address, home, 400,
                           started=lambda pid: setattr(harness, "pid", pid))
 

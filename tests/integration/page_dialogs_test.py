@@ -3,16 +3,13 @@ message dialogs asked for at once in each of three loads leave one dialog on the
 refused; each reload takes the open dialog away with the page; a dismissed dialog answers
 "Cancel" and frees the window for the next; an ordinary call is answered after each flood (the
 time it took is reported, not judged) and the shell's memory stays within a fixed margin."""
-import json
 import os
 import subprocess
 import sys
-import threading
 import time
 import unittest
-from http.server import BaseHTTPRequestHandler
 
-from page_run import Home, answer_json, memory_kib, run_page, sanitized, serve
+from page_run import Home, memory_kib, restart_peak, run_page, sanitized, serve_marks
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -51,7 +48,6 @@ class Harness:
         self.round = 0
         self.marks = {}
         self.failures = []
-        self.lock = threading.Lock()
 
     def dialog_windows(self):
         """The windows besides the main one, once the window manager shows the main one (on a
@@ -88,36 +84,23 @@ class Harness:
             self.dismiss()
         return {}
 
-    def handler(self):
-        harness = self
-
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_POST(self):
-                name = self.path.rsplit("/", 1)[-1]
-                body = json.loads(self.rfile.read(int(self.headers["Content-Length"])) or b"{}")
-                with harness.lock:
-                    harness.failures += body.get("failures", [])
-                    seen = harness.seen(name)
-                    seen["dialogs"] = harness.count()
-                    if name == "start":
-                        name = f"start-{harness.round}"
-                    harness.marks[name] = {**memory_kib(harness.pid), **body, **seen}
-                    if body.get("reset"):
-                        with open(f"/proc/{harness.pid}/clear_refs", "w") as refs:
-                            refs.write("5")
-                answer_json(self, seen)
-
-        return Handler
+    def take(self, name, body):
+        self.failures += body.get("failures", [])
+        seen = self.seen(name)
+        seen["dialogs"] = self.count()
+        if name == "start":
+            name = f"start-{self.round}"
+        self.marks[name] = {**memory_kib(self.pid), **body, **seen}
+        if body.get("reset"):
+            restart_peak(self.pid)
+        return seen
 
 
 class PageDialogs(unittest.TestCase):
     def test_a_flood_of_dialogs_leaves_one_and_the_page_takes_it_away(self):
         home = Home(self, "kestrava-dialogs-")
         harness = Harness()
-        address = serve(self, harness.handler())
+        address = serve_marks(self, harness.take)
         status = run_page(PROBE, os.path.join(HERE, "page_dialogs.js"), address, home, 400,
                           started=lambda pid: setattr(harness, "pid", pid))
 

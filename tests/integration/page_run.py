@@ -7,7 +7,7 @@ import shutil
 import subprocess
 import tempfile
 import threading
-from http.server import ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 IDENTIFIER = "com.tiberlune.kestrava.content.engine"
 
@@ -65,6 +65,32 @@ def serve(test, handler):
     test.addCleanup(server.server_close)
     test.addCleanup(server.shutdown)
     return f"http://127.0.0.1:{server.server_address[1]}"
+
+
+def serve_marks(test, take):
+    """Serves the marks a page script posts (each a POST to /<name> with a JSON body) until the
+    test ends: `take(name, body)` is called for one mark at a time and what it returns, a dict, is
+    the answer. The server's address."""
+    one_at_a_time = threading.Lock()
+
+    class Marks(BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def do_POST(self):
+            name = self.path.rsplit("/", 1)[-1]
+            body = json.loads(self.rfile.read(int(self.headers["Content-Length"])) or b"{}")
+            with one_at_a_time:
+                answer = take(name, body)
+            answer_json(self, answer)
+
+    return serve(test, Marks)
+
+
+def restart_peak(pid):
+    """Starts the process's peak resident memory (VmHWM) afresh from what it holds now."""
+    with open(f"/proc/{pid}/clear_refs", "w") as refs:
+        refs.write("5")
 
 
 def run_page(probe, script, address, home, timeout, started=None):
