@@ -104,8 +104,9 @@ class OnWayland(unittest.TestCase):
                          "page's colour")
 
         # This compositor has no seat: no keyboard, no pointer. The app, shown and painted, has
-        # said nothing about it. (The engine's own web process reports the missing keyboard once
-        # as its toolkit starts, before any code of the app's runs there; that line is its own.)
+        # said nothing about it. (The engine's own web process reports the missing keyboard once:
+        # its toolkit's accessibility layer, set up as the display opens, asks for the keyboard's
+        # modifiers before any code of the app's runs there; that line is its own.)
         own = [line for line in self.app_stderr().splitlines()
                if not line.startswith("(WebKitWebProcess:")
                and ("WARNING" in line or "CRITICAL" in line)]
