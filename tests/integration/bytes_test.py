@@ -10,7 +10,7 @@ import pathlib
 import sys
 import unittest
 
-from page_run import Home, run_page, serve_marks
+from page_run import Home, memory_kib, run_page, serve_marks
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -57,12 +57,7 @@ def web_processes(pid):
 def memory(pid):
     """The process's resident and shared memory (KiB), the lengths of its mappings of the shell's
     answer files, and where those mappings lie."""
-    figures = {"pid": pid}
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            name, _, value = line.partition(":")
-            if name in ("VmRSS", "RssShmem"):
-                figures[name] = int(value.split()[0])
+    figures = {"pid": pid, **memory_kib(pid, ("VmRSS", "RssShmem"))}
     spans = []
     with open(f"/proc/{pid}/maps") as maps:
         for line in maps:
@@ -75,16 +70,16 @@ def memory(pid):
 
 def resident_in(pid, spans):
     """KiB resident in the process within the given address ranges, whatever is mapped there now."""
-    total, overlap = 0, 0
+    total, share = 0, 0
     with open(f"/proc/{pid}/smaps") as smaps:
         for line in smaps:
             first = line.split(maxsplit=1)[0]
             if "-" in first and not first.endswith(":"):
                 start, end = (int(part, 16) for part in first.split("-"))
-                overlap = sum(max(0, min(end, e) - max(start, s)) for s, e in spans)
-                overlap = overlap / (end - start) if end > start else 0
+                inside = sum(max(0, min(end, e) - max(start, s)) for s, e in spans)
+                share = inside / (end - start) if end > start else 0
             elif first == "Rss:":
-                total += int(line.split()[1]) * overlap
+                total += int(line.split()[1]) * share
     return int(total)
 
 

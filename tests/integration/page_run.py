@@ -12,13 +12,14 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 IDENTIFIER = "com.tiberlune.kestrava.content.engine"
 
 
-def memory_kib(pid):
-    """The process's resident memory now and its peak since the last reset, in KiB."""
+def memory_kib(pid, fields=("VmRSS", "VmHWM")):
+    """The process's memory figures from /proc/<pid>/status, in KiB: by default its resident
+    memory now and its peak since the last reset."""
     figures = {}
     with open(f"/proc/{pid}/status") as status:
         for line in status:
             name, _, value = line.partition(":")
-            if name in ("VmRSS", "VmHWM"):
+            if name in fields:
                 figures[name] = int(value.split()[0])
     return figures
 
