@@ -16,5 +16,7 @@ stop_wine
 trap stop_wine EXIT
 # One at a time: the programs under wine share one display and one keyboard, and the tests found
 # inside the test programs reach ctest without their display lock (`ctest -N -L wine` lists none),
-# so two of them at once could take each other's keys, focus or pop-up menus.
-bash tools/with-display.sh ctest --test-dir build/windows --output-on-failure -j1
+# so two of them at once could take each other's keys, focus or pop-up menus. Their time limit
+# does not reach ctest either: the one given here stops a hung program in minutes, not in the
+# default 25.
+bash tools/with-display.sh ctest --test-dir build/windows --output-on-failure -j1 --timeout 300

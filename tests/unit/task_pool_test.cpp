@@ -34,10 +34,15 @@ class Record {
         open_ = true;
         changed_.notify_all();
     }
-    // Whether the gate opened before `stop` was raised.
+    // Whether the gate opened before `stop` was raised. The token is looked at between short
+    // waits, as the shell's own tasks look at theirs between chunks of work: a stop callback
+    // would bring in the standard library's wait on Windows that can miss its wake-up.
     bool wait_open(std::stop_token stop = {}) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, stop, ceiling, [&] { return open_; });
+        for (const auto until = std::chrono::steady_clock::now() + ceiling;
+             !open_ && !stop.stop_requested() && std::chrono::steady_clock::now() < until;)
+            changed_.wait_for(lock, 5ms);
+        return open_;
     }
     // Waits until `count` things were noted; what they were.
     std::vector<std::string> wait_for(std::size_t count) {
@@ -52,7 +57,7 @@ class Record {
 
   private:
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     std::vector<std::string> done_;
     bool open_ = false;
 };
@@ -129,6 +134,16 @@ TEST(TaskPool, StopTellsTheRunningTasksAndDropsTheRest) {
     const auto held = std::make_shared<int>(0);
     pool.submit(1, [held](std::stop_token) {});
     EXPECT_EQ(held.use_count(), 1) << "a task given after the end is kept";
+}
+
+// Workers on their way into their wait when the end comes: a stop that misses one of them
+// leaves the app unable to end. Many rounds, as each gives the meeting only one chance.
+TEST(TaskPool, StopEndsWorkersOnTheirWayToSleep) {
+    for (int round = 0; round < 400; ++round) {
+        TaskPool pool(2);
+        pool.submit(1, [](std::stop_token) {});
+        pool.stop();
+    }
 }
 
 }  // namespace

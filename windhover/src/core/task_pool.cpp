@@ -7,8 +7,7 @@ namespace windhover {
 
 TaskPool::TaskPool(std::size_t threads) : running_(threads) {
     threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i)
-        threads_.emplace_back([this, i](std::stop_token stop) { work(stop, i); });
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 
 TaskPool::~TaskPool() {
@@ -25,7 +24,6 @@ void TaskPool::stop() {
         dropped.swap(queues_);
         turns_.clear();
     }
-    for (auto& thread : threads_) thread.request_stop();
     ready_.notify_all();
     threads_.clear();  // joins
 }
@@ -68,15 +66,14 @@ std::pair<PageId, TaskPool::Task> TaskPool::take() {
     return {page, std::move(task)};
 }
 
-void TaskPool::work(std::stop_token stop, std::size_t worker) {
+void TaskPool::work(std::size_t worker) {
     for (;;) {
         Task task;
         std::stop_token told;
         {
             std::unique_lock lock(mutex_);
-            if (!ready_.wait(lock, stop, [this] { return !turns_.empty(); }) ||
-                stop.stop_requested())
-                return;
+            ready_.wait(lock, [this] { return stopped_ || !turns_.empty(); });
+            if (stopped_) return;
             auto [page, next] = take();
             task = std::move(next);
             told = running_[worker].emplace(Running{.page = page, .stop = {}}).stop.get_token();

@@ -5,6 +5,11 @@
 // last, so no page (of any window) waits behind another's backlog beyond the tasks already
 // running. When a page goes, its tasks not started are dropped, and those running are asked to
 // stop through their stop token, so the page that replaces it gets a worker promptly.
+//
+// The workers sleep on a plain condition variable and learn of the end from `stopped_`, not from
+// a stop token: waiting on a token registers a stop callback, and on Windows the standard
+// library (libstdc++ 12, which has no futex there) ends a callback that met the stop request with
+// a wait that can miss its wake-up, so the app sometimes never finished ending.
 
 #include <condition_variable>
 #include <cstddef>
@@ -23,7 +28,8 @@ namespace windhover {
 
 class TaskPool {
   public:
-    // A task is told through its token when what it works for has gone.
+    // A task is told through its token when what it works for has gone. It looks at the token
+    // between pieces of its work rather than registering a stop callback, for the reason above.
     using Task = std::function<void(std::stop_token)>;
 
     explicit TaskPool(std::size_t threads);
@@ -46,17 +52,17 @@ class TaskPool {
         std::stop_source stop;
     };
 
-    void work(std::stop_token stop, std::size_t worker);
+    void work(std::size_t worker);
     // The next task by the pages' turns; the queue must hold one. Under the lock.
     [[nodiscard]] std::pair<PageId, Task> take();
 
     std::mutex mutex_;
-    std::condition_variable_any ready_;
+    std::condition_variable ready_;
     std::unordered_map<PageId, std::deque<Task>> queues_;  // the tasks not started, by page
     std::deque<PageId> turns_;  // each page with a task waiting, once, in the order served
     std::vector<std::optional<Running>> running_;  // by worker
     bool stopped_ = false;
-    std::vector<std::jthread> threads_;
+    std::vector<std::jthread> threads_;  // joined when they go
 };
 
 }  // namespace windhover
