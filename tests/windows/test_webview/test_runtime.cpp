@@ -796,14 +796,23 @@ class Autopilot {
                             size);
         return out;
     }
+    // The page's side waits by running the thread's loop, as a modal loop does; like one, it
+    // leaves the loop's end to the app's own loop and stops playing, so the app ends as its
+    // quit asked and not by the window's close that ends a finished session.
     static void pump() {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (!quitting_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quitting_ = true;
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
+    static inline bool quitting_ = false;
     void run() {
         auto& view = *session.view();
         const std::wstring page = view.source_;
@@ -821,7 +830,7 @@ class Autopilot {
                      L"{\"kind\":\"call\",\"id\":2,\"key\":\"" + std::wstring(64, L'c') + call);
         // Answers may come later on the loop.
         std::vector<std::wstring> answers;
-        for (int round = 0; round < 500 && answers.size() < 2; ++round) {
+        for (int round = 0; round < 500 && answers.size() < 2 && !quitting_; ++round) {
             for (auto& message : session.take_posted()) answers.push_back(std::move(message));
             pump();
         }
@@ -830,8 +839,12 @@ class Autopilot {
         write("download-cancelled",
               session.download(L"https://example.com/a.zip") ? L"yes" : L"no");
         play_calls(page);
+        // A page that asked the app to end is ended by it, not by the window's close.
+        for (const auto deadline = GetTickCount64() + 60'000;
+             asked_to_end_ && !quitting_ && GetTickCount64() < deadline;)
+            pump();
         if (log_) fclose(log_);
-        PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (!quitting_) PostMessageW(window_, WM_CLOSE, 0, 0);
     }
 
     // A call's arguments name earlier answers as {"$ref": "label"} or {"$ref": "label.field"}:
@@ -857,7 +870,7 @@ class Autopilot {
     // message or in a shared buffer); null when none came in a minute.
     nlohmann::json answer_to(std::uint64_t id) {
         const auto deadline = GetTickCount64() + 60'000;
-        while (GetTickCount64() < deadline) {
+        while (GetTickCount64() < deadline && !quitting_) {
             for (const auto& shared : session.take_shared()) {
                 const auto data = nlohmann::json::parse(shared.data, nullptr, false);
                 if (data.value("kind", "") == "bytes" && data.value("id", 0ull) == id)
@@ -897,7 +910,7 @@ class Autopilot {
         fclose(file);
         std::uint64_t id = 2;
         int devtools = session.devtools_opened();
-        for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        for (std::size_t start = 0, end; start < text.size() && !quitting_; start = end + 1) {
             end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             const auto line =
@@ -910,6 +923,7 @@ class Autopilot {
                 {"id", ++id},     {"cmd", line.value("cmd", "")},
                 {"args", args},   {"body", body == line.end() ? nlohmann::json() : *body}};
             write_utf8("posting", line.value("cmd", ""));
+            asked_to_end_ = line.value("cmd", "") == "plugin:process|exit";
             // A call that opens a dialog or a menu waits for the user: one plays that part.
             const std::string key = line.value("dismiss", "");
             const bool dismiss = !key.empty();
@@ -918,7 +932,8 @@ class Autopilot {
             auto answer = answer_to(id);
             // A pop-up menu comes up after its call is answered, and stays until dismissed.
             for (const auto deadline = GetTickCount64() + 60'000;
-                 dismiss && (!dismissed_window_ || popup_menu()) && GetTickCount64() < deadline;)
+                 dismiss && (!dismissed_window_ || popup_menu()) && !quitting_ &&
+                 GetTickCount64() < deadline;)
                 pump();
             if (dismiss) stop_dismissing();
             if (line.contains("label") && answer.value("kind", "") == "value")
@@ -998,6 +1013,7 @@ class Autopilot {
     FILE* log_ = nullptr;
     UINT_PTR timer_ = 0;
     HWND dismissed_window_ = nullptr;
+    bool asked_to_end_ = false;
     WORD dismiss_key_ = VK_ESCAPE;
     const std::wstring key_ = std::wstring(64, L'b');
     std::map<std::string, nlohmann::json> kept_;
