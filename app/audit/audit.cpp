@@ -82,7 +82,7 @@ void print_catalogue(const Context& context, std::ostream& out) {
 std::string decide(const Context& context, std::string_view command, const Caller& caller) {
     const auto decision = context.capabilities.authorize_call(command, caller);
     const auto who = " for " + caller_text(caller);
-    if (!decision) return "refused " + std::string(command) + who + ": " + decision.error();
+    if (!decision) return "refused " + std::string(command) + who + ": " + decision.error().message;
     std::string line = "allowed " + std::string(command) + who + " by ";
     for (std::size_t i = 0; i < decision->size(); ++i)
         line += (i ? "; " : "") + std::string((*decision)[i]->granted_by);
@@ -97,7 +97,7 @@ std::string judge_path(const Context& context, const windhover::files::Directory
 
     const auto judged = windhover::files::judge_path(context.capabilities, *decision, lookup, path);
     if (!judged.absolute)
-        return out + "refused path " + std::string(path) + ": " + judged.absolute.error();
+        return out + "refused path " + std::string(path) + ": " + judged.absolute.error().message;
     const auto shown = std::string(path) + " (" + *judged.absolute + ")";
     if (!judged.decided_by) return out + "refused path " + shown + ": no allow entry matches";
     const auto& entry = *judged.decided_by;

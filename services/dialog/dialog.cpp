@@ -22,15 +22,26 @@ constexpr std::string_view replace_alert_and_confirm = R"js((() => {
       .then((answer) => answer === "Ok", () => false);
 })();)js";
 
+// A dialog's texts count against its page while the dialog shows them: the claim rides with
+// the answer, which the dialog holds until the user closes it.
+Expected<std::shared_ptr<BudgetClaim>> hold_texts(Call& call, std::size_t bytes) {
+    auto claim = std::make_shared<BudgetClaim>(std::move(call.claim));
+    if (auto held = claim->resize(bytes); !held) return std::unexpected(std::move(held.error()));
+    return claim;
+}
+
+json chosen_paths(const std::optional<std::vector<std::filesystem::path>>& chosen, bool multiple) {
+    if (!chosen) return nullptr;
+    json paths = json::array();
+    for (const auto& path : *chosen) paths.push_back(path.string());
+    if (multiple) return paths;
+    return paths.empty() ? json(nullptr) : paths.front();
+}
+
 class DialogService final : public Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "dialog"; }
-
-    [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
-                                                              const std::optional<json>&) override {
-        dialogs_.emplace(host.dialogs());
-        host.on_page_end([this](PageId page) { dialogs_->page_ended(page); });
-        return {};
+    explicit DialogService(Host& host) : dialogs_(host.dialogs()) {
+        host.on_page_end([this](PageId page) { dialogs_.page_ended(page); });
     }
 
     [[nodiscard]] std::string_view startup_script() const override {
@@ -39,64 +50,59 @@ class DialogService final : public Service {
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            {"message", Runs::on_main,
-             [this](Call&& call, Respond respond) {
-                 auto dialog = message_from(call.args);
-                 if (!dialog) return respond(std::unexpected(dialog.error()));
-                 // Its texts count against the page while the dialog shows them.
-                 auto claim = std::make_shared<BudgetClaim>(std::move(call.claim));
-                 if (auto held =
-                         claim->resize(dialog->title.size() + dialog->message.size() +
-                                       dialog->ok_label.size() + dialog->cancel_label.size());
-                     !held)
-                     return respond(std::unexpected(held.error()));
-                 refused_or_shown(respond, dialogs_->message(call.caller, std::move(*dialog),
-                                                             [respond, claim](std::string button) {
-                                                                 respond(Value{json(button)});
-                                                             }));
-             }},
-            {"open", Runs::on_main,
-             [this](Call&& call, Respond respond) {
-                 auto dialog = file_dialog_from(call.args);
-                 if (!dialog) return respond(std::unexpected(dialog.error()));
-                 const bool multiple = dialog->multiple;
-                 refused_or_shown(
-                     respond,
-                     dialogs_->open(
-                         call.caller, std::move(*dialog), [respond, multiple](auto chosen) {
-                             if (!chosen) return respond(Value{json(nullptr)});
-                             json paths = json::array();
-                             for (const auto& path : *chosen) paths.push_back(path.string());
-                             respond(Value{multiple
-                                               ? paths
-                                               : (paths.empty() ? json(nullptr) : paths.front())});
-                         }));
-             }},
-            {"save", Runs::on_main,
-             [this](Call&& call, Respond respond) {
-                 auto dialog = file_dialog_from(call.args);
-                 if (!dialog) return respond(std::unexpected(dialog.error()));
-                 refused_or_shown(
-                     respond,
-                     dialogs_->save(call.caller, std::move(*dialog), [respond](auto chosen) {
-                         respond(Value{chosen ? json(chosen->string()) : json(nullptr)});
-                     }));
-             }},
+            command<MessageArgs>("message", Runs::on_main,
+                                 [this](Call& call, const MessageArgs& args, Respond respond) {
+                                     auto dialog = message_from(args);
+                                     if (!dialog) return respond(std::unexpected(dialog.error()));
+                                     auto claim = hold_texts(call, text_bytes(*dialog));
+                                     if (!claim) return respond(std::unexpected(claim.error()));
+                                     shown(respond, dialogs_.message(
+                                                        call.caller, std::move(*dialog),
+                                                        [respond, claim = *claim](std::string button) {
+                                                            respond(Value{json(button)});
+                                                        }));
+                                 }),
+            command<OpenArgs>("open", Runs::on_main,
+                              [this](Call& call, const OpenArgs& args, Respond respond) {
+                                  auto dialog = file_dialog_from(args);
+                                  auto claim = hold_texts(call, text_bytes(dialog));
+                                  if (!claim) return respond(std::unexpected(claim.error()));
+                                  shown(respond,
+                                        dialogs_.open(call.caller, std::move(dialog),
+                                                      [respond, claim = *claim,
+                                                       multiple = args.multiple](auto chosen) {
+                                                          respond(Value{chosen_paths(chosen, multiple)});
+                                                      }));
+                              }),
+            command<SaveArgs>("save", Runs::on_main,
+                              [this](Call& call, const SaveArgs& args, Respond respond) {
+                                  auto dialog = file_dialog_from(args);
+                                  auto claim = hold_texts(call, text_bytes(dialog));
+                                  if (!claim) return respond(std::unexpected(claim.error()));
+                                  shown(respond,
+                                        dialogs_.save(call.caller, std::move(dialog),
+                                                      [respond, claim = *claim](auto chosen) {
+                                                          respond(Value{chosen ? json(chosen->string())
+                                                                               : json(nullptr)});
+                                                      }));
+                              }),
         };
     }
 
   private:
-    static void refused_or_shown(const Respond& respond, std::expected<void, std::string> shown) {
-        if (!shown) respond(std::unexpected(std::move(shown.error())));
+    // A dialog refused at once (one is open in that window already) answers now; one shown
+    // answers when the user closes it.
+    static void shown(const Respond& respond, Expected<void> result) {
+        if (!result) respond(std::unexpected(std::move(result.error())));
     }
 
-    std::optional<PageDialogs> dialogs_;  // over the host's, from `initialise`
+    PageDialogs dialogs_;  // over the host's
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make() {
-    return std::make_unique<DialogService>();
+ServiceFactory make() {
+    return factory<DialogService>("dialog");
 }
 
 }  // namespace windhover::dialog

@@ -7,6 +7,6 @@ namespace windhover::dialog {
 
 // Native message, open and save dialogs for page script; replaces the page's alert and confirm
 // with native message boxes.
-[[nodiscard]] std::unique_ptr<Service> make();
+[[nodiscard]] ServiceFactory make();
 
 }  // namespace windhover::dialog

@@ -3,35 +3,17 @@
 #include "commands.hpp"
 
 namespace windhover::fs {
-namespace {
 
-std::expected<bool, std::string> recursive_option(const nlohmann::json& args) {
-    const auto options = args.find("options");
-    if (options == args.end() || options->is_null()) return false;
-    if (!options->is_object())
-        return std::unexpected(std::string("invalid argument options: expected an object"));
-    const auto recursive = options->find("recursive");
-    if (recursive == options->end() || recursive->is_null()) return false;
-    if (!recursive->is_boolean())
-        return std::unexpected(
-            std::string("invalid argument options.recursive: expected a boolean"));
-    return recursive->get<bool>();
-}
-
-}  // namespace
-
-Result make_directory(Host& host, const Call& call) {
-    auto path = files::resolve_path(host, call);
+Result make_directory(Host& host, const Call& call, const MakeDirectory& args) {
+    auto path = files::resolve_path(host, call, args.path);
     if (!path) return std::unexpected(std::move(path.error()));
-    const auto recursive = recursive_option(call.args);
-    if (!recursive) return std::unexpected(recursive.error());
-    if (auto made = files::make_directory(host, *path, *recursive); !made)
+    if (auto made = files::make_directory(host, *path, args.options.recursive); !made)
         return std::unexpected(std::move(made.error()));
     return nlohmann::json(nullptr);
 }
 
-Result read_directory(Host& host, const Call& call) {
-    auto path = files::resolve_path(host, call);
+Result read_directory(Host& host, const Call& call, const PathArgs& args) {
+    auto path = files::resolve_path(host, call, args.path);
     if (!path) return std::unexpected(std::move(path.error()));
     auto entries = files::read_directory(*path);
     if (!entries) return std::unexpected(std::move(entries.error()));
@@ -44,8 +26,8 @@ Result read_directory(Host& host, const Call& call) {
     return listing;
 }
 
-Result path_exists(Host& host, const Call& call) {
-    auto path = files::resolve_path(host, call);
+Result path_exists(Host& host, const Call& call, const PathArgs& args) {
+    auto path = files::resolve_path(host, call, args.path);
     if (!path) return std::unexpected(std::move(path.error()));
     auto found = files::exists(*path);
     if (!found) return std::unexpected(std::move(found.error()));

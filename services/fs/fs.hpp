@@ -8,6 +8,6 @@
 
 namespace windhover::fs {
 
-[[nodiscard]] std::unique_ptr<Service> make();
+[[nodiscard]] ServiceFactory make();
 
 }  // namespace windhover::fs

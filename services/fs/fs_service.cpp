@@ -1,52 +1,42 @@
-#include <array>
+#include "fs.hpp"
 
 #include "commands.hpp"
-#include "fs.hpp"
 
 namespace windhover::fs {
 namespace {
 
-using Handler = Result (*)(Host&, const Call&);
-
-constexpr std::array<std::pair<std::string_view, Handler>, 7> handlers{{
-    {"mkdir", &make_directory},
-    {"read_dir", &read_directory},
-    {"read_file", &read_file},
-    {"read_text_file", &read_text_file},
-    {"read_text_file_lines", &open_lines},
-    {"read_text_file_lines_next", &next_line},
-    {"exists", &path_exists},
-}};
-
 class FsService final : public Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "fs"; }
-
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        Host& host, const std::optional<nlohmann::json>& settings) override {
-        if (settings && !settings->is_null() && !(settings->is_object() && settings->empty()))
-            return std::unexpected(std::string("the fs service takes no settings"));
-        host_ = &host;
-        return {};
-    }
+    explicit FsService(Host& host) : host_(host) {}
 
     [[nodiscard]] std::vector<Command> commands() override {
-        std::vector<Command> commands;
-        for (const auto& [command, handler] : handlers)
-            commands.push_back({command, Runs::on_worker, answer([this, handler](Call&& call) {
-                                    return handler(*host_, call);
-                                })});
-        return commands;
+        return {
+            row<MakeDirectory>("mkdir", &make_directory),
+            row<PathArgs>("read_dir", &read_directory),
+            row<PathArgs>("read_file", &read_file),
+            row<PathArgs>("read_text_file", &read_text_file),
+            row<PathArgs>("read_text_file_lines", &open_lines),
+            row<NextLine>("read_text_file_lines_next", &next_line),
+            row<PathArgs>("exists", &path_exists),
+        };
     }
 
   private:
-    Host* host_ = nullptr;
+    // Every fs command blocks on the disk: they all run on the shell's workers.
+    template <class Args>
+    Command row(std::string_view name, Result (*handler)(Host&, const Call&, const Args&)) {
+        return command<Args>(name, Runs::on_worker, [this, handler](Call& call, const Args& args) {
+            return handler(host_, call, args);
+        });
+    }
+
+    Host& host_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make() {
-    return std::make_unique<FsService>();
+ServiceFactory make() {
+    return factory<FsService>("fs");
 }
 
 }  // namespace windhover::fs

@@ -7,6 +7,6 @@
 
 namespace windhover::process {
 
-[[nodiscard]] std::unique_ptr<Service> make();
+[[nodiscard]] ServiceFactory make();
 
 }  // namespace windhover::process

@@ -1,36 +1,33 @@
-#include <windhover/host.hpp>
-
-#include "exit_code.hpp"
 #include "process.hpp"
+
+#include <windhover/host.hpp>
 
 namespace windhover::process {
 namespace {
 
+// 0 to 255: the statuses every system hands on whole to whoever started the app. A POSIX parent
+// sees only the low eight bits, so 256 would read as success there.
+struct Exit {
+    std::uint8_t code = 0;
+    static constexpr auto fields = windhover::fields(field("code", &Exit::code));
+};
+
 class ProcessService final : public Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "process"; }
-
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        Host& host, const std::optional<nlohmann::json>& settings) override {
-        if (settings && !settings->is_null() && !(settings->is_object() && settings->empty()))
-            return std::unexpected(std::string("the process service takes no settings"));
-        host_ = &host;
-        return {};
-    }
+    explicit ProcessService(Host& host) : host_(host) {}
 
     // Both answer before the event loop is asked to end, so the page's call settles while the
     // page still exists.
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            {"exit", Runs::on_main,
-             [this](Call&& call, Respond respond) {
-                 const auto code = exit_code(call.args);
-                 if (!code) return respond(std::unexpected(code.error()));
-                 respond(nlohmann::json(nullptr));
-                 host_->exit(*code);
-             }},
-            {"restart", Runs::on_main,
-             [this](Call&&, Respond respond) { restart(std::move(respond)); }},
+            command<Exit>("exit", Runs::on_main,
+                          [this](Call&, const Exit& args, Respond respond) {
+                              respond(nlohmann::json(nullptr));
+                              host_.exit(args.code);
+                          }),
+            command<NoArguments>(
+                "restart", Runs::on_main,
+                [this](Call&, const NoArguments&, Respond respond) { restart(std::move(respond)); }),
         };
     }
 
@@ -38,24 +35,23 @@ class ProcessService final : public Service {
     // The new instance starts before this one ends, so a failure to start leaves the user with
     // the running one (and the page with an error). Once one has started, this instance is on
     // its way out: a second request meanwhile would only start yet another.
-    void restart(Respond respond) {
-        if (restarting_)
-            return respond(std::unexpected(std::string("a restart is already under way")));
-        if (auto started = host_->start_instance(); !started)
-            return respond(std::unexpected("restart failed: " + started.error()));
+    void restart(const Respond& respond) {
+        if (restarting_) return respond(refused("a restart is already under way"));
+        if (auto started = host_.start_instance(); !started)
+            return respond(std::unexpected(in("restart failed", std::move(started.error()))));
         restarting_ = true;
         respond(nlohmann::json(nullptr));
-        host_->exit(0);
+        host_.exit(0);
     }
 
-    Host* host_ = nullptr;
+    Host& host_;
     bool restarting_ = false;  // only touched on the event loop
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make() {
-    return std::make_unique<ProcessService>();
+ServiceFactory make() {
+    return factory<ProcessService>("process");
 }
 
 }  // namespace windhover::process

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <windhover/error.hpp>
+
 namespace windhover::updater {
 namespace {
 
@@ -21,38 +23,15 @@ bool is_https_url(std::string_view url) {
     });
 }
 
-std::unexpected<std::string> error(std::string text) {
-    return std::unexpected(std::move(text));
-}
-
 }  // namespace
 
-std::expected<UpdaterSettings, std::string> read_settings(
-    const std::optional<nlohmann::json>& settings) {
-    UpdaterSettings result;
-    if (!settings || settings->is_null()) return result;
-    if (!settings->is_object()) return error("updater settings must be an object");
-
-    if (const auto endpoints = settings->find("endpoints"); endpoints != settings->end()) {
-        if (!endpoints->is_array())
-            return error("updater setting endpoints must be a list of URLs");
-        for (const auto& endpoint : *endpoints) {
-            if (!endpoint.is_string())
-                return error("updater setting endpoints must be a list of URLs");
-            const auto& url = endpoint.get_ref<const std::string&>();
-            if (!is_https_url(url)) return error("updater endpoint is not an https URL: " + url);
-            result.endpoints.push_back(url);
-        }
-    }
-    if (const auto pubkey = settings->find("pubkey"); pubkey != settings->end()) {
-        if (!pubkey->is_string()) return error("updater setting pubkey must be a string");
-        if (!pubkey->get_ref<const std::string&>().empty())
-            result.pubkey = pubkey->get<std::string>();
-    }
-    if (!result.endpoints.empty() && !result.pubkey)
-        return error(
+Expected<void> check_settings(const UpdaterSettings& settings) {
+    for (const auto& url : settings.endpoints)
+        if (!is_https_url(url)) return bad_argument("updater endpoint is not an https URL: " + url);
+    if (!settings.endpoints.empty() && settings.pubkey.empty())
+        return bad_argument(
             "updater endpoints are configured without a pubkey: updates could not be verified");
-    return result;
+    return {};
 }
 
 }  // namespace windhover::updater

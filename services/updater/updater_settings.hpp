@@ -2,24 +2,25 @@
 // The updater's settings: where to look for updates and the key their signatures must verify
 // against.
 
-#include <expected>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <windhover/arguments.hpp>
+#include <windhover/error.hpp>
 
 namespace windhover::updater {
 
+// {"endpoints": [...], "pubkey": "..."}; no settings at all is the empty set.
 struct UpdaterSettings {
     std::vector<std::string> endpoints;  // https URLs only
-    std::optional<std::string> pubkey;
+    std::string pubkey;                  // empty: none
+    static constexpr auto fields =
+        windhover::fields(defaulted("endpoints", &UpdaterSettings::endpoints),
+                          defaulted("pubkey", &UpdaterSettings::pubkey));
 };
 
-// Reads {"endpoints": [...], "pubkey": "..."}; no settings at all is the empty set. Endpoints
-// that are not https, or endpoints without a key to check what they serve, are errors: an
-// updater that would install unverified code must stop the launch.
-[[nodiscard]] std::expected<UpdaterSettings, std::string> read_settings(
-    const std::optional<nlohmann::json>& settings);
+// Endpoints that are not https, or endpoints without a key to check what they serve, are
+// errors: an updater that would install unverified code must stop the launch.
+[[nodiscard]] Expected<void> check_settings(const UpdaterSettings& settings);
 
 }  // namespace windhover::updater

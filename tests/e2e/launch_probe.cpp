@@ -14,21 +14,20 @@ namespace {
 
 class Announcing final : public windhover::Service {
   public:
-    Announcing(std::string name, bool refuses) : name_(std::move(name)), refuses_(refuses) {}
-    [[nodiscard]] std::string_view name() const override { return name_; }
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        windhover::Host&, const std::optional<nlohmann::json>& settings) override {
-        std::fprintf(stderr, "initialised %s %s\n", name_.c_str(),
-                     settings ? "with settings" : "with defaults");
-        if (refuses_) return std::unexpected("refuses to start");
-        return {};
-    }
     [[nodiscard]] std::vector<windhover::Command> commands() override { return {}; }
-
-  private:
-    std::string name_;
-    bool refuses_;
 };
+
+// A service that says when it is made, and how; `refuses` makes it fail to start.
+windhover::ServiceFactory announcing(std::string name, bool refuses) {
+    return {name,
+            [name, refuses](windhover::Host&, const nlohmann::json* settings)
+                -> windhover::Expected<std::unique_ptr<windhover::Service>> {
+                std::fprintf(stderr, "initialised %s %s\n", name.c_str(),
+                             settings ? "with settings" : "with defaults");
+                if (refuses) return windhover::refused("refuses to start");
+                return std::make_unique<Announcing>();
+            }};
+}
 
 std::expected<windhover::Context, std::string> counted_build() {
     static int builds = 0;
@@ -40,9 +39,9 @@ std::expected<windhover::Context, std::string> counted_build() {
 
 int main() {
     return kestrava::run(windhover::Builder{}
-                             .service(std::make_unique<Announcing>("dialog", false))
-                             .service(std::make_unique<Announcing>("fs", false))
-                             .service(std::make_unique<Announcing>("updater", true))
-                             .service(std::make_unique<Announcing>("process", false)),
+                             .service(announcing("dialog", false))
+                             .service(announcing("fs", false))
+                             .service(announcing("updater", true))
+                             .service(announcing("process", false)),
                          &counted_build);
 }

@@ -44,43 +44,56 @@ nlohmann::json memory() {
     return {{"rss", rss_kib * 1024}, {"memory_files", memory_files}};
 }
 
+struct CallBackArgs {
+    std::uint64_t callback = 0;
+    nlohmann::json payload;
+    static constexpr auto fields =
+        windhover::fields(windhover::field("callback", &CallBackArgs::callback),
+                          windhover::defaulted("payload", &CallBackArgs::payload));
+};
+
+struct Note {
+    std::string text;
+    static constexpr auto fields = windhover::fields(windhover::defaulted("text", &Note::text));
+};
+
 class Scenario final : public windhover::Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "scenario"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        windhover::Host& host, const std::optional<nlohmann::json>&) override {
-        host_ = &host;
-        return {};
-    }
+    explicit Scenario(windhover::Host& host) : host_(host) {}
+
     [[nodiscard]] std::vector<windhover::Command> commands() override {
-        using windhover::answer;
+        using windhover::command;
+        using windhover::NoArguments;
         using windhover::Runs;
         return {
-            {"call_back", Runs::on_worker, answer([this](Call&& call) -> Result {
-                 auto id = windhover::args::get<std::uint64_t>(call.args, "callback");
-                 if (!id) return std::unexpected(id.error());
-                 return nlohmann::json(host_->call_back(
-                     call.caller.page, *id, call.args.value("payload", nlohmann::json())));
-             })},
-            {"body", Runs::on_worker,
-             answer([](Call&& call) -> Result { return std::move(call.body); })},
-            {"page", Runs::on_main, answer([](Call&& call) -> Result { return call.caller.page; })},
-            {"memory", Runs::on_main, answer([](Call&&) -> Result { return memory(); })},
-            {"replay_previous_key", Runs::on_main, answer([](Call&&) -> Result {
-                 probe::replay_previous_key();
-                 return nullptr;
-             })},
-            {"note", Runs::on_main, answer([](Call&& call) -> Result {
-                 std::fprintf(stderr, "scenario: %s\n",
-                              call.args.value("text", std::string()).c_str());
-                 return nullptr;
-             })},
+            command<CallBackArgs>("call_back", Runs::on_worker,
+                                  [this](Call& call, const CallBackArgs& args) -> Result {
+                                      return nlohmann::json(host_.call_back(
+                                          call.caller.page, args.callback, args.payload));
+                                  }),
+            command<NoArguments>(
+                "body", Runs::on_worker,
+                [](Call& call, const NoArguments&) -> Result { return std::move(call.body); }),
+            command<NoArguments>(
+                "page", Runs::on_main,
+                [](Call& call, const NoArguments&) -> Result { return call.caller.page; }),
+            command<NoArguments>("memory", Runs::on_main,
+                                 [](Call&, const NoArguments&) -> Result { return memory(); }),
+            command<NoArguments>("replay_previous_key", Runs::on_main,
+                                 [](Call&, const NoArguments&) -> Result {
+                                     probe::replay_previous_key();
+                                     return nullptr;
+                                 }),
+            command<Note>("note", Runs::on_main, [](Call&, const Note& note) -> Result {
+                std::fprintf(stderr, "scenario: %s\n", note.text.c_str());
+                return nullptr;
+            }),
         };
     }
     [[nodiscard]] std::string_view startup_script() const override { return scenario_script; }
 
   private:
-    windhover::Host* host_ = nullptr;
+    windhover::Host& host_;
 };
 
 // The app's capability set with the scenario's commands granted to the main window as well.
@@ -92,7 +105,7 @@ constexpr std::array<std::string_view, 6> scenario_commands{
 std::vector<windhover::CommandGrants> allowed;
 windhover::CapabilityData capabilities;
 
-std::expected<windhover::Authority, std::string> with_scenario_grants(
+windhover::Expected<windhover::Authority> with_scenario_grants(
     const windhover::Authority& app) {
     capabilities = *app.source();
     allowed.assign(capabilities.allowed.begin(), capabilities.allowed.end());
@@ -114,7 +127,7 @@ std::expected<windhover::Context, std::string> context_with_two_windows() {
     windows[1].center = false;
     context->config.app.windows = windows;
     auto authority = with_scenario_grants(context->capabilities);
-    if (!authority) return std::unexpected(authority.error());
+    if (!authority) return std::unexpected(authority.error().message);
     context->capabilities = std::move(*authority);
     return context;
 }
@@ -129,6 +142,6 @@ int main(int argc, char** argv) {
     text << file.rdbuf();
     scenario_script =
         "window.__REMOTE_URL__ = " + nlohmann::json(argv[2]).dump() + ";\n" + text.str();
-    return kestrava::run(kestrava::app_builder().service(std::make_unique<Scenario>()),
+    return kestrava::run(kestrava::app_builder().service(windhover::factory<Scenario>("scenario")),
                          &context_with_two_windows);
 }

@@ -24,9 +24,7 @@ std::string report_path;
 
 class Scenario final : public windhover::Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "scenario"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        windhover::Host& host, const std::optional<nlohmann::json>&) override {
+    static windhover::Expected<std::unique_ptr<windhover::Service>> create(windhover::Host& host) {
         auto& events = host.events();
         auto pong = events.listen("ping", std::nullopt, [&events](const windhover::Event& event) {
             (void)events.emit("pong", {{"echo", event.payload}, {"from", "native"}});
@@ -38,7 +36,7 @@ class Scenario final : public windhover::Service {
             std::ofstream(report_path, std::ios::app) << event.payload.dump() << "\n" << std::flush;
         });
         if (!report) return std::unexpected(report.error());
-        return {};
+        return std::make_unique<Scenario>();
     }
     [[nodiscard]] std::vector<windhover::Command> commands() override { return {}; }
     [[nodiscard]] std::string_view startup_script() const override { return scenario_script; }
@@ -65,7 +63,7 @@ std::expected<windhover::Context, std::string> context_with_three_windows() {
     widened = shipped;
     widened.allowed = widened_allowed;
     auto authority = windhover::Authority::build(widened);
-    if (!authority) return std::unexpected(authority.error());
+    if (!authority) return std::unexpected(authority.error().message);
     context->capabilities = std::move(*authority);
 
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -97,6 +95,6 @@ int main(int argc, char** argv) {
     text << file.rdbuf();
     scenario_script = text.str();
     report_path = argv[2];
-    return kestrava::run(kestrava::app_builder().service(std::make_unique<Scenario>()),
+    return kestrava::run(kestrava::app_builder().service(windhover::factory<Scenario>("scenario")),
                          &context_with_three_windows);
 }

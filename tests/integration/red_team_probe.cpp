@@ -17,11 +17,7 @@ std::string hostile_script;
 
 class Hostile final : public windhover::Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "hostile"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        windhover::Host&, const std::optional<nlohmann::json>&) override {
-        return {};
-    }
+    explicit Hostile(windhover::Host&) {}
     [[nodiscard]] std::vector<windhover::Command> commands() override { return {}; }
     [[nodiscard]] std::string_view startup_script() const override { return hostile_script; }
 };
@@ -40,6 +36,6 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << std::ifstream(argv[1]).rdbuf();
     hostile_script = "window.__HARNESS__ = " + nlohmann::json(argv[2]).dump() + ";\n" + text.str();
-    return kestrava::run(kestrava::app_builder().service(std::make_unique<Hostile>()),
+    return kestrava::run(kestrava::app_builder().service(windhover::factory<Hostile>("hostile")),
                          &kestrava::build_context);
 }

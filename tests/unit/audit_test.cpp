@@ -100,7 +100,7 @@ TEST(Audit, GivesTheAccessDecisionForEveryCommandAndCaller) {
             const auto decision = context().capabilities.authorize_call(command, asker.caller);
             if (!decision) {
                 EXPECT_TRUE(answer.starts_with("refused " + command + " "));
-                EXPECT_TRUE(answer.ends_with(": " + decision.error()));
+                EXPECT_TRUE(answer.ends_with(": " + decision.error().message));
                 continue;
             }
             ++allowed;

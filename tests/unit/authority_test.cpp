@@ -84,7 +84,7 @@ TEST_F(ApplicationAuthority, AllowsExactlyTheGrantedCommandsToTheMainWindowsOwnC
             ASSERT_EQ(decision.has_value(), expected)
                 << command << " from " << caller->window << "/" << caller->webview;
             if (!decision) {
-                EXPECT_EQ(decision.error(), refusal(command));
+                EXPECT_EQ(decision.error().message, refusal(command));
                 continue;
             }
             ASSERT_EQ(decision->size(), command == "plugin:fs|read_text_file_lines_next" ? 2u : 1u);
@@ -217,7 +217,7 @@ TEST(Authority, DecidesByDenyThenAllowThenTheCaller) {
         const auto decision = authority->authorize_call(command, *caller);
         ASSERT_EQ(decision.has_value(), expected) << command << " from " << caller->window;
         if (!decision) {
-            EXPECT_EQ(decision.error(), refusal(command));
+            EXPECT_EQ(decision.error().message, refusal(command));
         }
     }
 
@@ -235,8 +235,8 @@ TEST(Authority, BuildFailsOnAPatternOrScopeEntryThatDoesNotParse) {
     const std::array<CommandGrants, 1> bad_label{{{"plugin:fs|exists", to_broken}}};
     const auto label = Authority::build({.allowed = bad_label});
     ASSERT_FALSE(label);
-    EXPECT_NE(label.error().find("plugin:fs|exists"), std::string::npos) << label.error();
-    EXPECT_NE(label.error().find("main["), std::string::npos) << label.error();
+    EXPECT_NE(label.error().message.find("plugin:fs|exists"), std::string::npos) << label.error().message;
+    EXPECT_NE(label.error().message.find("main["), std::string::npos) << label.error().message;
 
     const auto denied_label = Authority::build({.denied = bad_label});
     EXPECT_FALSE(denied_label);
@@ -245,7 +245,7 @@ TEST(Authority, BuildFailsOnAPatternOrScopeEntryThatDoesNotParse) {
         {{"fs", {.allow = TextList{}, .deny = not_json}}}};
     const auto scope = Authority::build({.global_scopes = bad_scope});
     ASSERT_FALSE(scope);
-    EXPECT_NE(scope.error().find(not_json[0]), std::string::npos) << scope.error();
+    EXPECT_NE(scope.error().message.find(not_json[0]), std::string::npos) << scope.error().message;
 }
 
 TEST(Authority, ANameListedTwiceKeepsTheGrantsOfBoth) {

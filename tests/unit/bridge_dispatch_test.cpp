@@ -28,6 +28,12 @@ using bridge::Answer;
 using bridge::Dispatcher;
 using bridge::Incoming;
 
+// A command that answers at once; these commands test the bridge, so they read no arguments.
+template <class F>
+std::function<void(Call&, Respond)> answering(F f) {
+    return [f = std::move(f)](Call& call, Respond respond) { respond(f(call)); };
+}
+
 constexpr std::array<std::string_view, 1> main_label{"main"};
 constexpr std::array<GrantSource, 1> to_main{{{.windows = main_label}}};
 constexpr std::array<CommandGrants, 12> allowed{{
@@ -97,30 +103,30 @@ class Dispatch : public testing::Test {
         const auto main = std::this_thread::get_id();
         commands_ = {
             {"echo",
-             {"echo", Runs::on_main, answer([](Call&& call) -> Result { return call.args; })}},
-            {"thread", {"thread", Runs::on_main, answer([main](Call&&) -> Result {
+             {"echo", Runs::on_main, answering([](Call& call) -> Result { return call.args; })}},
+            {"thread", {"thread", Runs::on_main, answering([main](Call&) -> Result {
                             return thread_name(main);
                         })}},
-            {"worker_thread", {"worker_thread", Runs::on_worker, answer([main](Call&&) -> Result {
+            {"worker_thread", {"worker_thread", Runs::on_worker, answering([main](Call&) -> Result {
                                    return thread_name(main);
                                })}},
             {"throws",
-             {"throws", Runs::on_main, [](Call&&, Respond) { throw std::runtime_error("boom"); }}},
+             {"throws", Runs::on_main, [](Call&, Respond) { throw std::runtime_error("boom"); }}},
             {"twice",
              {"twice", Runs::on_worker,
-              [](Call&&, Respond respond) {
+              [](Call&, Respond respond) {
                   respond(Value{nlohmann::json("first")});
                   respond(Value{nlohmann::json("second")});
               }}},
-            {"silent", {"silent", Runs::on_main, [](Call&&, Respond) {}}},
-            {"bytes", {"bytes", Runs::on_worker, answer([](Call&& call) -> Result {
+            {"silent", {"silent", Runs::on_main, [](Call&, Respond) {}}},
+            {"bytes", {"bytes", Runs::on_worker, answering([](Call& call) -> Result {
                            Bytes bytes = call.body;
                            bytes.push_back(0xff);
                            return bytes;
                        })}},
             {"hold",
              {"hold", Runs::on_main,
-              [this](Call&&, Respond respond) { held_.push_back(respond); }}},
+              [this](Call&, Respond respond) { held_.push_back(respond); }}},
         };
         dispatcher_.emplace(
             authority_,
@@ -221,7 +227,7 @@ TEST_F(Dispatch, AnswersEachCallOnceWithTheRightKindAndText) {
         {"handler throws", call("plugin:demo|throws"), error, "internal error: boom"},
         {"handler answers twice", call("plugin:demo|twice"), value, "\"first\""},
         {"handler never answers", call("plugin:demo|silent"), error,
-         "the command ended without an answer"},
+         "internal error: the command ended without an answer"},
         {"main-thread command", call("plugin:demo|thread"), value, "\"main\""},
         {"worker command", call("plugin:demo|worker_thread"), value, "\"worker\""},
     };
@@ -318,12 +324,12 @@ struct Watched {
         incoming.args = bridge::Unread(args.size(), [this, args](std::span<std::uint8_t> into) {
             args_read = true;
             std::ranges::copy(args, into.begin());
-            return std::expected<void, std::string>();
+            return Expected<void>();
         });
         incoming.body = bridge::Unread(body.size(), [this, body](std::span<std::uint8_t> into) {
             body_read = true;
             std::ranges::copy(body, into.begin());
-            return std::expected<void, std::string>();
+            return Expected<void>();
         });
         return incoming;
     }
@@ -382,7 +388,7 @@ TEST_F(Dispatch, WhatACallBroughtCountsWhileItsCommandRuns) {
     // A command that keeps what the call brought keeps its claim: its body and arguments count
     // (the decoded arguments besides their text) until it lets go of them.
     std::optional<Call> kept;
-    commands_["keep"] = {"keep", Runs::on_main, [&](Call&& call, Respond respond) {
+    commands_["keep"] = {"keep", Runs::on_main, [&](Call& call, Respond respond) {
                              kept = std::move(call);
                              respond(Value{nlohmann::json(nullptr)});
                          }};

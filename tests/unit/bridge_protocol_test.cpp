@@ -30,7 +30,7 @@ TEST_P(Decode, AcceptsWellFormedCallsAndNamesWhatIsWrongOtherwise) {
         EXPECT_TRUE(request->args.is_object());
     } else {
         ASSERT_FALSE(request);
-        EXPECT_EQ(request.error(), error);
+        EXPECT_EQ(request.error().message, error);
     }
 }
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Decode, RefusesAMessageOverTheSizeLimitBeforeParsing) {
     const std::string huge(max_message_bytes + 1, ' ');
-    EXPECT_EQ(decode_request(huge).error(), "bridge message too large");
+    EXPECT_EQ(decode_request(huge).error().kind, ErrorKind::limit);
 }
 
 TEST(Decode, BracketsInsideStringsDoNotCountAsNesting) {

@@ -16,6 +16,7 @@
 #include "dialog/dialog.hpp"
 #include "fs/fs.hpp"
 #include "process/process.hpp"
+#include "service_test_host.hpp"
 #include "services/builtin.hpp"
 #include "unused_platform.hpp"
 #include "updater/updater.hpp"
@@ -77,17 +78,17 @@ TEST(CommandReference, ListsEveryServedCommandWithTheArgumentsItTakes) {
     // The services only hold on to the platform when built; listing their commands asks it
     // nothing.
     testing::UnusedPlatform platform;
+    testing::TestHost host;
     PageBudget budget;
     EventBus bus(budget, [](PageId, std::uint64_t, CallBack) { return false; });
-    auto services = make_builtin_services(platform, bus);
-    services.push_back(dialog::make());
-    services.push_back(fs::make());
-    services.push_back(process::make());
-    services.push_back(updater::make());
+    auto factories = builtin_services(platform, bus);
+    for (auto made : {dialog::make(), fs::make(), process::make(), updater::make()})
+        factories.push_back(std::move(made));
     const auto reference = read_reference();
 
-    for (const auto& service : services) {
-        const std::string name(service->name());
+    for (const auto& factory : factories) {
+        const auto& name = factory.name;
+        const auto service = testing::make(factory, host);
         if (name.starts_with("__")) continue;  // the shell's own channel
         const auto documented = reference.commands.find(name);
         ASSERT_NE(documented, reference.commands.end()) << "no section for " << name;
@@ -100,7 +101,6 @@ TEST(CommandReference, ListsEveryServedCommandWithTheArgumentsItTakes) {
                 ADD_FAILURE() << name << "|" << command_name << " is served but not documented";
                 continue;
             }
-            if (!command.checked) continue;
             const std::set<std::string> takes(command.arguments.begin(), command.arguments.end());
             EXPECT_EQ(entry->second, takes)
                 << name << "|" << command_name << ": the arguments differ";

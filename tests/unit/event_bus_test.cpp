@@ -136,7 +136,7 @@ TEST_F(EventBusTest, APageHasAtMostItsShareOfListeners) {
         ASSERT_TRUE(bus.listen_page("take", 1, "main", i + 1));
     const auto refused = bus.listen_page("cut", 1, "main", 999);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "too many listeners in this page (limit 256)");
+    EXPECT_EQ(refused.error().kind, ErrorKind::limit);
     EXPECT_TRUE(bus.listen_page("take", 2, "main", 1)) << "another page has a share of its own";
     const auto id = *bus.listen_page("take", 2, "main", 2);
     ASSERT_TRUE(bus.unlisten_page(2, id));
@@ -176,7 +176,7 @@ TEST_F(EventBusTest, AnEmitAPageHasNoRoomForIsRefusedToItAndNamesTheLimit) {
     ASSERT_TRUE(full);
     const auto refused = bus.emit("take", std::string(1000, 'p'));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "the page holds too many bytes (limit 1 GiB)");
+    EXPECT_EQ(refused.error().kind, ErrorKind::limit);
     ASSERT_EQ(sent.size(), 1u) << "the page with room still hears it";
     EXPECT_EQ(sent[0].page, 2u);
     EXPECT_EQ(bus.size(), 2u) << "a page short of room keeps its listeners";

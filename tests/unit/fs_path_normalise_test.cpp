@@ -30,10 +30,10 @@ TEST(NormaliseAbsolute, ResolvesDotsFoldsSeparatorsAndDropsTheTrailingOne) {
 
 struct AbsolutePath : ::testing::Test {
     windhover::files::DirectoryLookup lookup =
-        [](BaseDirectory which) -> std::expected<std::filesystem::path, std::string> {
+        [](BaseDirectory which) -> windhover::Expected<std::filesystem::path> {
         if (which == BaseDirectory::app_data) return "/home/u/.local/share/app/";
         if (which == BaseDirectory::cache) return "relative/cache";
-        return std::unexpected(std::string("not known"));
+        return windhover::not_found("this directory here");
     };
 };
 

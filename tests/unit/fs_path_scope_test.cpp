@@ -22,7 +22,7 @@ const std::initializer_list<std::string_view> app_recursive = {
 };
 
 windhover::files::DirectoryLookup lookup_at(std::string data) {
-    return [data](BaseDirectory which) -> std::expected<std::filesystem::path, std::string> {
+    return [data](BaseDirectory which) -> windhover::Expected<std::filesystem::path> {
         switch (which) {
             case BaseDirectory::app_config:
                 return "/r/config/app";
@@ -35,7 +35,7 @@ windhover::files::DirectoryLookup lookup_at(std::string data) {
             case BaseDirectory::app_log:
                 return "/r/log/app";
             default:
-                return std::unexpected(std::string("not known"));
+                return windhover::not_found("this directory here");
         }
     };
 }

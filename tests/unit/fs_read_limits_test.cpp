@@ -20,6 +20,7 @@
 namespace {
 
 namespace stdfs = std::filesystem;
+using windhover::ErrorKind;
 using windhover::files::File;
 using windhover::files::ReadableFile;
 
@@ -101,8 +102,7 @@ TEST_F(ReadLimits, AWholeFileIsReadUpToTheLimitAndRefusedPastIt) {
             EXPECT_EQ(*text, content);
         } else {
             ASSERT_FALSE(bytes) << c.size << "/" << c.limit;
-            EXPECT_EQ(bytes.error(), "failed to read $APPDATA/file: larger than the " +
-                                         std::to_string(c.limit) + " bytes one read takes");
+            EXPECT_EQ(bytes.error().kind, ErrorKind::limit);
             EXPECT_FALSE(text);
         }
     }
@@ -116,7 +116,7 @@ TEST_F(ReadLimits, AReadWhoseCallerHasGoneGivesUp) {
     const auto bytes = windhover::files::read_bytes(host, ReadableFile{file_with(content), "f"},
                                                     windhover::files::read_limit, gone.get_token());
     ASSERT_FALSE(bytes);
-    EXPECT_EQ(bytes.error(), "failed to read f: the page that asked has gone");
+    EXPECT_EQ(bytes.error().kind, ErrorKind::refused);
     EXPECT_FALSE(windhover::files::read_text(ReadableFile{file_with(content), "f"},
                                              windhover::files::read_limit, gone.get_token()));
 }
@@ -161,7 +161,7 @@ TEST_F(ReadLimits, ALineLongerThanTheLimitIsAnErrorNotAGrowingBuffer) {
         for (;;) {
             auto line = reader.next();
             if (!line) {
-                error = line.error();
+                error = line.error().message;
                 break;
             }
             if (!*line) break;

@@ -43,12 +43,11 @@ struct FsService : ::testing::Test {
         if (!context) throw std::runtime_error(context.error());
         return std::move(*context);
     }()};
-    std::unique_ptr<Service> service = fs::make();
+    std::unique_ptr<Service> service = make(fs::make(), host);
     std::filesystem::path data = host.path_of(BaseDirectory::app_data);
     std::filesystem::path local = host.path_of(BaseDirectory::app_local_data);
 
     void SetUp() override {
-        ASSERT_TRUE(service->initialise(host, std::nullopt));
         host.create_app_directories();
     }
 

@@ -10,6 +10,7 @@
 namespace {
 
 using windhover::BaseDirectory;
+using windhover::ErrorKind;
 using windhover::Bytes;
 using windhover::Result;
 using windhover::testing::FsService;
@@ -107,7 +108,7 @@ TEST_F(FsService, ReadsATextFileLineByLine) {
     // Done closes the reader.
     const auto after = invoke("read_text_file_lines_next", {{"rid", json(rid)}});
     ASSERT_FALSE(after);
-    EXPECT_EQ(after.error(), "no open line reader with id " + json(rid).dump());
+    EXPECT_EQ(after.error().kind, ErrorKind::not_found);
 }
 
 #if !defined(_WIN32)
@@ -132,7 +133,7 @@ TEST_F(FsService, LineReadersBelongToTheirPageAndAreCappedAndFreedWithIt) {
     ASSERT_TRUE(rid) << rid.error();
     const auto elsewhere = next(rid, other);
     ASSERT_FALSE(elsewhere);
-    EXPECT_EQ(elsewhere.error(), "no open line reader with id " + json(rid).dump());
+    EXPECT_EQ(elsewhere.error().kind, ErrorKind::not_found);
     ASSERT_TRUE(next(rid, page));
     EXPECT_EQ(json(next(rid, page))["line"], "two");
 
@@ -144,7 +145,7 @@ TEST_F(FsService, LineReadersBelongToTheirPageAndAreCappedAndFreedWithIt) {
         ASSERT_TRUE(open(page)) << opened;
     const auto refused = open(page);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "too many open resources (limit 128)");
+    EXPECT_EQ(refused.error().kind, ErrorKind::limit);
 #if !defined(_WIN32)
     EXPECT_EQ(open_descriptors(), before + opened - 1) << "the refused reader's file is closed";
 #endif
@@ -166,7 +167,7 @@ TEST_F(FsService, LineEdgeCases) {
     write(data / "trailing.txt", "only\n");
     write(data / "broken.txt", "fine\nbad \xC3\x28\n");
     const auto read_lines =
-        [&](std::string_view path) -> std::expected<std::vector<std::string>, std::string> {
+        [&](std::string_view path) -> windhover::Expected<std::vector<std::string>> {
         const auto rid = fs("read_text_file_lines", path);
         if (!rid) return std::unexpected(rid.error());
         std::vector<std::string> out;
@@ -179,14 +180,13 @@ TEST_F(FsService, LineEdgeCases) {
     };
     EXPECT_EQ(read_lines("$APPDATA/empty.txt"), std::vector<std::string>{});
     EXPECT_EQ(read_lines("$APPDATA/trailing.txt"), std::vector<std::string>{"only"});
-    EXPECT_EQ(read_lines("$APPDATA/broken.txt").error(),
-              "failed to read $APPDATA/broken.txt: line 2 is not valid UTF-8");
+    EXPECT_EQ(read_lines("$APPDATA/broken.txt").error().kind, ErrorKind::bad_argument);
 
     for (const auto& rid : {nlohmann::json(-1), nlohmann::json("1"), nlohmann::json(1.5),
                             nlohmann::json(9007199254740992LL)}) {
         const auto result = invoke("read_text_file_lines_next", {{"rid", rid}});
         ASSERT_FALSE(result) << rid.dump();
-        EXPECT_EQ(result.error(), "invalid argument rid: expected a resource id");
+        EXPECT_EQ(result.error().kind, ErrorKind::bad_argument);
     }
     EXPECT_FALSE(invoke("read_text_file_lines_next", {{"rid", 99999}}));
 }
@@ -195,7 +195,7 @@ TEST_F(FsService, TextThatIsNotUtf8IsAnErrorButItsBytesCanBeRead) {
     write(data / "binary", "\x89PNG\r\n\x1A\n\xFF");
     const auto text = fs("read_text_file", "$APPDATA/binary");
     ASSERT_FALSE(text);
-    EXPECT_EQ(text.error(), "failed to read $APPDATA/binary: not valid UTF-8 text");
+    EXPECT_EQ(text.error().kind, ErrorKind::bad_argument);
     EXPECT_TRUE(fs("read_file", "$APPDATA/binary"));
 }
 
@@ -205,21 +205,19 @@ TEST_F(FsService, MakesDirectoriesSeveralLevelsDown) {
     ASSERT_TRUE(fs("mkdir", "$APPDATA/a/b/d"));
     EXPECT_TRUE(stdfs::is_directory(data / "a/b/d"));
 
-    const std::pair<nlohmann::json, std::string> failures[] = {
-        {{{"path", "$APPDATA/x/y"}},
-         "failed to create directory $APPDATA/x/y: No such file or directory"},
-        {{{"path", "$APPDATA/a"}}, "failed to create directory $APPDATA/a: File exists"},
-        {{{"path", "$APPDATA/a"}, {"options", {{"recursive", "yes"}}}},
-         "invalid argument options.recursive: expected a boolean"},
-        {{{"path", "$APPDATA/a"}, {"options", true}},
-         "invalid argument options: expected an object"},
-        {{{"path", 5}}, "invalid argument path: expected a string"},
-        {nlohmann::json::object(), "invalid argument path: expected a string"},
+    const std::pair<nlohmann::json, ErrorKind> failures[] = {
+        {{{"path", "$APPDATA/x/y"}}, ErrorKind::not_found},
+        {{{"path", "$APPDATA/a"}}, ErrorKind::platform},  // it exists already
+        {{{"path", "$APPDATA/a"}, {"options", {{"recursive", "yes"}}}}, ErrorKind::bad_argument},
+        {{{"path", "$APPDATA/a"}, {"options", true}}, ErrorKind::bad_argument},
+        {{{"path", "$APPDATA/a"}, {"options", {{"recursiv", true}}}}, ErrorKind::bad_argument},
+        {{{"path", 5}}, ErrorKind::bad_argument},
+        {nlohmann::json::object(), ErrorKind::bad_argument},
     };
-    for (const auto& [args, error] : failures) {
+    for (const auto& [args, kind] : failures) {
         const auto result = invoke("mkdir", args);
         ASSERT_FALSE(result) << args.dump();
-        EXPECT_EQ(result.error(), error);
+        EXPECT_EQ(result.error().kind, kind) << args.dump() << ": " << result.error();
     }
 }
 
@@ -227,7 +225,7 @@ TEST_F(FsService, OnAFirstRunMakesTheAppDirectoryItself) {
     stdfs::remove_all(host.root() / "cache");
     const auto flat = fs("mkdir", "$APPCACHE");
     ASSERT_FALSE(flat);  // its parent is missing too
-    EXPECT_EQ(flat.error(), "failed to create directory $APPCACHE: No such file or directory");
+    EXPECT_EQ(flat.error().kind, ErrorKind::not_found);
     ASSERT_TRUE(
         invoke("mkdir", {{"path", "$APPCACHE/thumbs/small"}, {"options", {{"recursive", true}}}}));
     EXPECT_TRUE(stdfs::is_directory(host.path_of(BaseDirectory::app_cache) / "thumbs/small"));
@@ -274,7 +272,7 @@ TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
                                     "read_dir", "exists", "mkdir"}) {
             const auto result = fs(command, path);
             ASSERT_FALSE(result) << command << " " << path;
-            EXPECT_EQ(result.error(), "forbidden path: " + path) << command;
+            EXPECT_EQ(result.error().message, "forbidden path: " + path) << command;
         }
     }
     const auto made = invoke("mkdir", {{"path", "$APPLOCALDATA/x/../" + webview + "/data/new"},
@@ -305,9 +303,9 @@ TEST_F(FsService, ALinkInsideTheScopeLeadsNowhere) {
     for (const auto& [command, path] : reads) {
         const auto result = fs(command, path);
         ASSERT_FALSE(result) << command << " " << path;
-        EXPECT_TRUE(
-            result.error().ends_with(std::string(path) + ": symbolic links are not followed"))
-            << result.error();
+        EXPECT_TRUE(result.error().message.ends_with(std::string(path) +
+                                                     ": symbolic links are not followed"))
+            << result.error().message;
     }
     EXPECT_FALSE(
         invoke("mkdir", {{"path", "$APPDATA/out/made"}, {"options", {{"recursive", true}}}}));
@@ -338,7 +336,7 @@ TEST_F(FsService, AFileWithSeveralHardLinksIsNotRead) {
         for (const auto* path : {"$APPDATA/cookies", "$APPDATA/b"}) {
             const auto result = fs(command, path);
             ASSERT_FALSE(result) << command << " " << path;
-            EXPECT_EQ(result.error(), "failed to read " + std::string(path) +
+            EXPECT_EQ(result.error().message, "failed to read " + std::string(path) +
                                           ": the file has 2 hard links, and another of its "
                                           "names may lie in a denied folder");
         }
@@ -357,9 +355,7 @@ TEST_F(FsService, AFileAboveTheReadLimitIsRefusedBeforeAnyByteIsRead) {
         for (const auto* command : {"read_file", "read_text_file"}) {
             const auto result = fs(command, "$APPDATA/huge");
             ASSERT_FALSE(result) << command << " " << size;
-            EXPECT_EQ(result.error(),
-                      "failed to read $APPDATA/huge: larger than the 268435456 "
-                      "bytes one read takes");
+            EXPECT_EQ(result.error().kind, ErrorKind::limit);
         }
     }
     // A line reader takes large files a line at a time, each line held to a limit of its own.
@@ -371,7 +367,7 @@ TEST_F(FsService, AFileAboveTheReadLimitIsRefusedBeforeAnyByteIsRead) {
     const auto second = invoke("read_text_file_lines_next", {{"rid", json(rid)}});
     ASSERT_FALSE(second);
     EXPECT_EQ(
-        second.error(),
+        second.error().message,
         "failed to read $APPDATA/huge: line 2 is longer than the 1048576 bytes one read takes");
 }
 
@@ -394,14 +390,14 @@ TEST_F(FsService, OperatingSystemErrorsSayWhatFailed) {
     for (const auto& [command, path, error] : cases) {
         const auto result = fs(command, path);
         ASSERT_FALSE(result) << command << " " << path;
-        EXPECT_EQ(result.error(), error);
+        EXPECT_EQ(result.error().message, error);
     }
 }
 
 TEST_F(FsService, CommandsNoGrantedSetAllowsAreRefusedBeforeTheService) {
     const auto result = fs("write_file", "$APPDATA/x");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Command plugin:fs|write_file not allowed by ACL");
+    EXPECT_EQ(result.error().message, "Command plugin:fs|write_file not allowed by ACL");
 }
 
 }  // namespace

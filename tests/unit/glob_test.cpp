@@ -99,7 +99,7 @@ TEST(Glob, MalformedPatternsDoNotCompile) {
     for (const std::string_view pattern : {"[", "main[", "[abc", "[!", "[]", "a/[z-a]"}) {
         const auto glob = Glob::compile(pattern);
         ASSERT_FALSE(glob) << pattern;
-        EXPECT_NE(glob.error().find(pattern), std::string::npos) << glob.error();
+        EXPECT_NE(glob.error().message.find(pattern), std::string::npos) << glob.error().message;
     }
 }
 

@@ -82,7 +82,7 @@ std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) 
 TEST(ImageDecoder, RefusesWhatIsNoImageOrTooLarge) {
     const auto garbage = gtk::decode_image_file(std::vector<std::uint8_t>{1, 2, 3, 4, 5});
     ASSERT_FALSE(garbage);
-    EXPECT_TRUE(garbage.error().starts_with("cannot decode the image: ")) << garbage.error();
+    EXPECT_EQ(garbage.error().kind, ErrorKind::bad_argument) << garbage.error().message;
 
     auto truncated = encoded("png");
     truncated.resize(truncated.size() / 2);
@@ -91,8 +91,7 @@ TEST(ImageDecoder, RefusesWhatIsNoImageOrTooLarge) {
     // 2^16 x 2^16 is 16 GiB of pixels: refused from the header, before any is decoded.
     const auto huge = gtk::decode_image_file(png_header(1u << 16, 1u << 16));
     ASSERT_FALSE(huge);
-    EXPECT_NE(huge.error().find("larger than the 67108864 pixels"), std::string::npos)
-        << huge.error();
+    EXPECT_EQ(huge.error().kind, ErrorKind::limit) << huge.error().message;
 }
 
 // A PNG of `width` x `height` pixels that hardly compress, so its file spans many of the slices
@@ -129,7 +128,7 @@ TEST(ImageDecoder, DecodesAFileOfManySlicesAndGivesUpOnceTheCallerHasGone) {
     gone.request_stop();
     const auto stopped = gtk::decode_image_file(file, gone.get_token());
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error(), image_decoding_stopped);
+    EXPECT_EQ(stopped.error().kind, ErrorKind::refused);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // what the shell holds.
 #include <gtest/gtest.h>
 
-#include "core/argument_check.hpp"
 #include "core/image.hpp"
 
 namespace windhover {
@@ -25,18 +24,6 @@ TEST(Image, RgbaBytesMustMatchTheSize) {
             << width << "x" << height;
     EXPECT_TRUE(check_image_size(8192, 8192));
     EXPECT_FALSE(check_image_size(8193, 8192));
-}
-
-TEST(ArgumentNames, OnlyTheNamesACommandTakes) {
-    const std::string_view takes[] = {"rid", "text"};
-    EXPECT_TRUE(check_argument_names(nlohmann::json::object(), takes));
-    EXPECT_TRUE(check_argument_names({{"rid", 1}, {"text", "x"}}, takes));
-    const auto unknown = check_argument_names({{"rid", 1}, {"txt", "x"}}, takes);
-    ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error(), "unknown argument \"txt\"; it takes \"rid\", \"text\"");
-    EXPECT_EQ(check_argument_names({{"x", 1}}, {}).error(),
-              "unknown argument \"x\"; it takes none");
-    EXPECT_FALSE(check_argument_names(nlohmann::json::array(), takes));
 }
 
 }  // namespace

@@ -54,8 +54,10 @@ TEST(MenuModel, RefusesWhatCannotBeAndChangesNothingThen) {
 TEST(MenuModel, KindsAndPredefinedItemsByName) {
     for (const auto kind : {MenuKind::menu, MenuKind::submenu, MenuKind::item, MenuKind::check,
                             MenuKind::icon, MenuKind::predefined})
-        EXPECT_EQ(kind_named(kind_name(kind)), kind);
-    EXPECT_FALSE(kind_named("menuitem"));
+        EXPECT_EQ(std::ranges::find(choices(kind), kind_name(kind), &Choice<MenuKind>::name)->value,
+                  kind);
+    EXPECT_EQ(std::ranges::find(choices(MenuKind{}), "menuitem", &Choice<MenuKind>::name),
+              choices(MenuKind{}).end());
     EXPECT_EQ(predefined_named("SelectAll"), PredefinedItem::select_all);
     EXPECT_FALSE(predefined_named("About"));
     EXPECT_EQ(to_string(*predefined_accelerator(PredefinedItem::copy)), "Ctrl+C");

@@ -35,13 +35,13 @@ TEST_F(Budget, ReservesUpToTheLimitAndRefusesPastItNamingTheLimit) {
     EXPECT_EQ(budget.bytes_held(1), limit);
     const auto refused = budget.reserve(1, 1);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), too_many_bytes);
+    EXPECT_EQ(refused.error().message, too_many_bytes);
     EXPECT_EQ(budget.bytes_held(1), limit) << "a refusal holds nothing";
 
     // Another page has a budget of its own.
     EXPECT_TRUE(budget.reserve(2, limit));
     // More than any page may hold, near the top of the size range: refused, not wrapped round.
-    EXPECT_EQ(budget.reserve(2, SIZE_MAX).error(), too_many_bytes);
+    EXPECT_EQ(budget.reserve(2, SIZE_MAX).error().message, too_many_bytes);
 }
 
 TEST_F(Budget, AClaimGivesBackWhatItHoldsWhenItGoes) {
@@ -76,7 +76,7 @@ TEST_F(Budget, AClaimGrowsWithinTheLimitAndShrinks) {
     EXPECT_EQ(budget.bytes_held(1), 1000u);
     const auto grown = claim->resize(701);
     ASSERT_FALSE(grown);
-    EXPECT_EQ(grown.error(), too_many_bytes);
+    EXPECT_EQ(grown.error().message, too_many_bytes);
     EXPECT_EQ(claim->bytes(), 700u) << "a refused resize leaves the claim as it was";
     ASSERT_TRUE(claim->resize(50));
     EXPECT_EQ(budget.bytes_held(1), 350u);
@@ -93,7 +93,7 @@ TEST_F(Budget, CountsCallsInFlightApart) {
     ASSERT_TRUE(first && second);
     const auto third = budget.reserve_call(1);
     ASSERT_FALSE(third);
-    EXPECT_EQ(third.error(), "too many calls in flight (limit 2)");
+    EXPECT_EQ(third.error().kind, ErrorKind::limit);
     // A call's claim carries its answer's bytes as well.
     ASSERT_TRUE(first->resize(limit));
     EXPECT_EQ(budget.bytes_held(1), limit);
@@ -110,9 +110,9 @@ TEST_F(Budget, APageThatGoesTakesItsBudgetWithIt) {
     EXPECT_TRUE(claim->live());
     budget.close(1);
     EXPECT_FALSE(claim->live());
-    EXPECT_EQ(budget.reserve(1, 1).error(), "the page has gone");
-    EXPECT_EQ(budget.reserve_call(1).error(), "the page has gone");
-    EXPECT_EQ(claim->resize(600).error(), "the page has gone");
+    EXPECT_EQ(budget.reserve(1, 1).error().kind, ErrorKind::refused);
+    EXPECT_EQ(budget.reserve_call(1).error().kind, ErrorKind::refused);
+    EXPECT_EQ(claim->resize(600).error().kind, ErrorKind::refused);
     *claim = {};  // counts for nothing now
     *call = {};
     EXPECT_FALSE(budget.is_open(1));
@@ -167,8 +167,7 @@ TEST(SharedText, ACallBackTailCountsOnceForEachPageItGoesTo) {
     auto full = budget.reserve(2, budget.limits().bytes - budget.bytes_held(2));
     ASSERT_TRUE(full);
     const auto other_tail = std::make_shared<const SharedText>("1");
-    EXPECT_EQ(call_back_to(budget, 2, "", other_tail).error(),
-              "the page holds too many bytes (limit 16 KiB)");
+    EXPECT_EQ(call_back_to(budget, 2, "", other_tail).error().kind, ErrorKind::limit);
 
     // The tail is given back when the last holder of it goes.
     sent.clear();

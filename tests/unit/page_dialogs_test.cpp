@@ -63,7 +63,7 @@ struct Asking : ::testing::Test {
     PageDialogs dialogs{screen};
     std::vector<std::string> heard;
 
-    std::expected<void, std::string> ask(const Caller& caller) {
+    Expected<void> ask(const Caller& caller) {
         return dialogs.message(caller, MessageDialog{},
                                [this](std::string answer) { heard.push_back(answer); });
     }
@@ -81,7 +81,7 @@ TEST_F(Asking, AWindowShowsOneAtATimeAndTakesTheNextOnceItIsAnswered) {
     for (int i = 0; i < 100; ++i) {
         const auto refused = ask(in("main", 1));
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), "a dialog is already open in this window");
+        EXPECT_EQ(refused.error().kind, ErrorKind::refused);
     }
     ASSERT_TRUE(ask(in("second", 2))) << "another window has its own";
     EXPECT_EQ(screen.on_screen.size(), 2U);

@@ -55,8 +55,9 @@ class Recorder final : public PageEvents {
   private:
     Authority authority_;
     PageBudget budget_;
-    Command echo_{"echo", Runs::on_main,
-                  answer([](Call&& call) -> Result { return Value{call.caller.url}; })};
+    Command echo_ = command<NoArguments>(
+        "echo", Runs::on_main,
+        [](Call& call, const NoArguments&) -> Result { return Value{call.caller.url}; });
     bridge::Dispatcher dispatcher_;
 };
 

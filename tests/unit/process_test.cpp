@@ -10,8 +10,8 @@ using windhover::testing::TestHost;
 
 struct ProcessTest : ::testing::Test {
     TestHost host;
-    std::unique_ptr<windhover::Service> service = windhover::process::make();
-    void SetUp() override { ASSERT_TRUE(service->initialise(host, std::nullopt)); }
+    std::unique_ptr<windhover::Service> service =
+        windhover::testing::make(windhover::process::make(), host);
 };
 
 TEST_F(ProcessTest, ExitHandsAStatusFrom0To255ToTheHostAfterAnswering) {
@@ -29,7 +29,7 @@ TEST_F(ProcessTest, ExitHandsAStatusFrom0To255ToTheHostAfterAnswering) {
     std::vector<int> expected;
     for (const auto& c : cases) {
         const auto result = call(*service, "exit", {{"code", c.code}});
-        ASSERT_TRUE(result) << c.code.dump() << ": " << result.error();
+        ASSERT_TRUE(result) << c.code.dump() << ": " << result.error().message;
         expected.push_back(c.expected);
     }
     EXPECT_EQ(host.exits(), expected);
@@ -55,7 +55,8 @@ TEST_F(ProcessTest, ExitRefusesAnythingButAStatusFrom0To255) {
     for (const auto& a : args) {
         const auto result = call(*service, "exit", a);
         ASSERT_FALSE(result) << a.dump();
-        EXPECT_EQ(result.error(), "invalid argument code: expected an exit status from 0 to 255");
+        EXPECT_EQ(result.error().kind, windhover::ErrorKind::bad_argument) << a.dump();
+        EXPECT_NE(result.error().message.find("\"code\""), std::string::npos) << a.dump();
     }
     EXPECT_TRUE(host.exits().empty());
 }
@@ -82,13 +83,12 @@ TEST_F(ProcessTest, OneRestartAtATime) {
     };
     for (const auto& c : cases) {
         TestHost fresh;
-        auto process = windhover::process::make();
-        ASSERT_TRUE(process->initialise(fresh, std::nullopt));
+        auto process = windhover::testing::make(windhover::process::make(), fresh);
         fresh.fail_instances(c.failing_starts);
         std::vector<std::string> answers;
         for (int i = 0; i < c.requests; ++i) {
             const auto result = call(*process, "restart", nlohmann::json::object());
-            answers.push_back(result ? "" : result.error());
+            answers.push_back(result ? "" : result.error().message);
         }
         EXPECT_EQ(answers, c.answers) << c.what;
         EXPECT_EQ(fresh.instance_starts(), c.starts) << c.what;
@@ -98,9 +98,13 @@ TEST_F(ProcessTest, OneRestartAtATime) {
 
 TEST(ProcessSettings, NoneOrEmptyStartsAndAnythingElseIsRefused) {
     TestHost host;
-    EXPECT_TRUE(windhover::process::make()->initialise(host, std::nullopt));
-    EXPECT_TRUE(windhover::process::make()->initialise(host, nlohmann::json::object()));
-    EXPECT_FALSE(windhover::process::make()->initialise(host, nlohmann::json{{"x", 1}}));
+    const auto factory = windhover::process::make();
+    const auto empty = nlohmann::json::object(), some = nlohmann::json{{"x", 1}};
+    EXPECT_TRUE(factory.make(host, nullptr));
+    EXPECT_TRUE(factory.make(host, &empty));
+    const auto refused = factory.make(host, &some);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, windhover::ErrorKind::bad_argument);
 }
 
 }  // namespace

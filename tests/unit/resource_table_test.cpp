@@ -12,6 +12,7 @@
 namespace {
 
 using windhover::BudgetClaim;
+using windhover::ErrorKind;
 using windhover::PageBudget;
 using windhover::PageId;
 using windhover::ResourceId;
@@ -32,12 +33,12 @@ class Resources : public ::testing::Test {
     }
     BudgetClaim claim(PageId page, std::size_t bytes = 16) {
         auto claim = budget.reserve(page, bytes);
-        if (!claim) throw std::runtime_error(claim.error());
+        if (!claim) throw std::runtime_error(claim.error().message);
         return std::move(*claim);
     }
     ResourceId added(ResourceTable& table, PageId page, auto resource) {
         auto id = table.add(page, std::move(resource), claim(page));
-        if (!id) throw std::runtime_error(id.error());
+        if (!id) throw std::runtime_error(id.error().message);
         return *id;
     }
     PageBudget budget{{.bytes = std::size_t{1} << 20, .calls = 1}};
@@ -111,7 +112,7 @@ TEST_F(Resources, EachPageHasItsOwnCapAndGettingBelowItLetsItAddAgain) {
 
     const auto refused = table.add(page, std::make_shared<Reader>(), claim(page));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "too many open resources (limit 3)");
+    EXPECT_EQ(refused.error().kind, ErrorKind::limit);
     EXPECT_EQ(table.count(page), 3u);
     EXPECT_EQ(budget.bytes_held(page), 3 * 16u) << "the refused one's claim went with it";
 
@@ -133,7 +134,7 @@ TEST_F(Resources, AResourceHoldsItsBytesOfThePagesBudgetUntilItGoes) {
     ResourceTable table;
     const auto big = table.add(1, std::make_shared<Image>(), claim(1, 700 << 10));
     ASSERT_TRUE(big);
-    EXPECT_EQ(budget.reserve(1, 400 << 10).error(), "the page holds too many bytes (limit 1 MiB)");
+    EXPECT_EQ(budget.reserve(1, 400 << 10).error().kind, ErrorKind::limit);
     EXPECT_TRUE(table.add(2, std::make_shared<Image>(), claim(2, 700 << 10)));
     ASSERT_TRUE(table.close(1, *big));
     EXPECT_EQ(budget.bytes_held(1), 0u);
@@ -145,7 +146,7 @@ TEST_F(Resources, AResourceHoldsItsBytesOfThePagesBudgetUntilItGoes) {
     // A claim is for one page: it cannot keep another page's resource.
     const auto mismatched = table.add(7, std::make_shared<Reader>(), claim(8));
     ASSERT_FALSE(mismatched);
-    EXPECT_EQ(mismatched.error(), "the page has gone");
+    EXPECT_EQ(mismatched.error().kind, ErrorKind::refused);
     EXPECT_FALSE(table.add(7, std::make_shared<Reader>(), BudgetClaim()));
 }
 
@@ -183,7 +184,7 @@ TEST_F(Resources, DroppingAPageFreesEverythingItHeldAndNothingElse) {
     table.drop_page(gone);
     const auto refused = table.add(gone, std::move(late), std::move(early));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "the page has gone");
+    EXPECT_EQ(refused.error().kind, ErrorKind::refused);
     EXPECT_TRUE(late_alive.expired());
     EXPECT_EQ(table.count(gone), 0u);
 }

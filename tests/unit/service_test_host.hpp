@@ -92,10 +92,9 @@ class TestHost final : public Host {
     }
 
     [[nodiscard]] const Context& context() const override { return context_; }
-    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
-        BaseDirectory which) const override {
+    [[nodiscard]] Expected<std::filesystem::path> directory(BaseDirectory which) const override {
         const auto it = directories_.find(which);
-        if (it == directories_.end()) return std::unexpected(std::string("not known here"));
+        if (it == directories_.end()) return not_found("this directory here");
         return it->second;
     }
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
@@ -104,11 +103,11 @@ class TestHost final : public Host {
     [[nodiscard]] EventBus& events() override { return events_; }
     void post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
     void exit(int code) override { exits_.push_back(code); }
-    [[nodiscard]] std::expected<void, std::string> start_instance() override {
+    [[nodiscard]] Expected<void> start_instance() override {
         ++instance_starts_;
         if (instance_failures_ == 0) return {};
         --instance_failures_;
-        return std::unexpected(std::string("no room for another"));
+        return platform_error("no room for another");
     }
     // The next `count` instances fail to start.
     void fail_instances(int count) { instance_failures_ = count; }
@@ -157,23 +156,38 @@ class TestHost final : public Host {
     std::vector<std::function<void(PageId)>> page_end_listeners_;
 };
 
+// The service `factory` makes with `host`, as the shell makes it at launch; the test fails when
+// it refuses.
+inline std::unique_ptr<Service> make(const ServiceFactory& factory, Host& host,
+                                     const nlohmann::json* settings = nullptr) {
+    auto made = factory.make(host, settings);
+    if (!made) throw std::runtime_error("service " + factory.name + ": " + made.error().message);
+    return std::move(*made);
+}
+
 // Runs one command of `service` as the bridge would and hands back its answer.
 inline Result call(Service& service, std::string_view command, nlohmann::json args,
                    std::vector<const Grant*> grants = {}, PageId page = 0) {
     for (auto& entry : service.commands()) {
         if (entry.name != command) continue;
         std::optional<Result> answer;
-        entry.handler(Call{std::string(service.name()),
-                           std::string(command),
-                           std::move(args),
-                           {},
-                           Caller{"main", "main", Origin::local, "app://localhost/", page},
-                           std::move(grants)},
-                      [&](Result result) { answer = std::move(result); });
-        if (!answer) return std::unexpected(std::string("no answer"));
+        Call call{"",
+                  std::string(command),
+                  std::move(args),
+                  {},
+                  Caller{"main", "main", Origin::local, "app://localhost/", page},
+                  std::move(grants)};
+        entry.run(call, [&](Result result) { answer = std::move(result); });
+        if (!answer) return internal_error("no answer");
         return std::move(*answer);
     }
-    return std::unexpected("no command " + std::string(command));
+    return not_found("command " + std::string(command));
+}
+
+// The kind of a failed answer, for assertions that do not depend on wording.
+inline std::optional<ErrorKind> kind_of(const Result& result) {
+    if (result) return std::nullopt;
+    return result.error().kind;
 }
 
 }  // namespace windhover::testing

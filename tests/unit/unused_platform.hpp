@@ -33,7 +33,7 @@ class UnusedPlatform final : public Platform,
     void quit(int) override {}
     void post(std::function<void()>) override {}
     void set_default_icon(const Icon&) override {}
-    std::expected<void, std::string> create_window(const WindowConfig&, const PageSetup&) override {
+    Expected<void> create_window(const WindowConfig&, const PageSetup&) override {
         return unused();
     }
     std::vector<std::string> window_labels() const override { return {}; }
@@ -43,26 +43,26 @@ class UnusedPlatform final : public Platform,
     bool act(std::string_view, WindowAction) override { return false; }
     std::string app_url(std::string_view) const override { return {}; }
     bool call_back(PageId, std::uint64_t, CallBack) override { return false; }
-    std::expected<std::filesystem::path, std::string> directory(BaseDirectory) const override {
+    Expected<std::filesystem::path> directory(BaseDirectory) const override {
         return unused();
     }
     bool set_menu_bar(std::string_view, std::shared_ptr<MenuNode>) override { return false; }
     std::shared_ptr<MenuNode> menu_bar(std::string_view) const override { return nullptr; }
     void refresh_menus() override {}
-    std::expected<void, std::string> popup_menu(std::string_view, std::shared_ptr<MenuNode>,
+    Expected<void> popup_menu(std::string_view, std::shared_ptr<MenuNode>,
                                                 std::optional<Position>) override {
         return unused();
     }
     std::vector<Monitor> monitors() const override { return {}; }
     std::optional<Monitor> window_monitor(std::string_view) const override { return std::nullopt; }
-    std::expected<Position, std::string> cursor_position() const override { return unused(); }
-    std::expected<Image, std::string> decode(std::span<const std::uint8_t>,
+    Expected<Position> cursor_position() const override { return unused(); }
+    Expected<Image> decode(std::span<const std::uint8_t>,
                                              std::stop_token) const override {
         return unused();
     }
-    std::expected<bool, std::string> toggle_devtools(std::string_view) override { return unused(); }
+    Expected<bool> toggle_devtools(std::string_view) override { return unused(); }
 
-    static std::unexpected<std::string> unused() { return std::unexpected(std::string("unused")); }
+    static std::unexpected<Error> unused() { return internal_error("unused"); }
 };
 
 }  // namespace windhover::testing

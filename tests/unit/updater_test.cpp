@@ -6,65 +6,66 @@
 namespace {
 
 using windhover::testing::call;
+using windhover::ErrorKind;
 using windhover::testing::TestHost;
 
-std::expected<void, std::string> initialise(const std::optional<nlohmann::json>& settings) {
+windhover::Expected<std::unique_ptr<windhover::Service>> start(
+    const std::optional<nlohmann::json>& settings) {
     TestHost host;
-    return windhover::updater::make()->initialise(host, settings);
+    return windhover::updater::make().make(host, settings ? &*settings : nullptr);
 }
 
 TEST(UpdaterSettings, WithoutEndpointsTheLaunchGoesOn) {
-    EXPECT_TRUE(initialise(std::nullopt));
-    EXPECT_TRUE(initialise(nlohmann::json(nullptr)));
-    EXPECT_TRUE(initialise(nlohmann::json::object()));
-    EXPECT_TRUE(initialise(nlohmann::json{{"endpoints", nlohmann::json::array()}}));
-    EXPECT_TRUE(initialise(nlohmann::json{{"pubkey", "dW50cnVzdGVk"}}));
+    EXPECT_TRUE(start(std::nullopt));
+    EXPECT_TRUE(start(nlohmann::json(nullptr)));
+    EXPECT_TRUE(start(nlohmann::json::object()));
+    EXPECT_TRUE(start(nlohmann::json{{"endpoints", nlohmann::json::array()}}));
+    EXPECT_TRUE(start(nlohmann::json{{"pubkey", "dW50cnVzdGVk"}}));
 }
 
 TEST(UpdaterSettings, EndpointsStopTheLaunchWithTheReason) {
     struct Case {
         nlohmann::json settings;
-        std::string error;
+        ErrorKind kind;
+        std::string names;  // what the message must name
     };
     const Case cases[] = {
-        {{{"endpoints", {"https://updates.example/latest.json"}}},
-         "updater endpoints are configured without a pubkey: updates could not be verified"},
+        {{{"endpoints", {"https://updates.example/latest.json"}}}, ErrorKind::bad_argument,
+         "pubkey"},
         {{{"endpoints", {"https://updates.example/latest.json"}}, {"pubkey", ""}},
-         "updater endpoints are configured without a pubkey: updates could not be verified"},
+         ErrorKind::bad_argument, "pubkey"},
         {{{"endpoints", {"http://updates.example/latest.json"}}, {"pubkey", "a2V5"}},
-         "updater endpoint is not an https URL: http://updates.example/latest.json"},
-        {{{"endpoints", {"https:///latest.json"}}, {"pubkey", "a2V5"}},
-         "updater endpoint is not an https URL: https:///latest.json"},
-        {{{"endpoints", {"ftp://updates.example"}}},
-         "updater endpoint is not an https URL: ftp://updates.example"},
-        {{{"endpoints", "https://updates.example"}, {"pubkey", "a2V5"}},
-         "updater setting endpoints must be a list of URLs"},
-        {{{"endpoints", {42}}, {"pubkey", "a2V5"}},
-         "updater setting endpoints must be a list of URLs"},
-        {{{"pubkey", 42}}, "updater setting pubkey must be a string"},
-        {nlohmann::json::array(), "updater settings must be an object"},
+         ErrorKind::bad_argument, "http://updates.example/latest.json"},
+        {{{"endpoints", {"https:///latest.json"}}, {"pubkey", "a2V5"}}, ErrorKind::bad_argument,
+         "https:///latest.json"},
+        {{{"endpoints", {"ftp://updates.example"}}}, ErrorKind::bad_argument,
+         "ftp://updates.example"},
+        {{{"endpoints", "https://updates.example"}, {"pubkey", "a2V5"}}, ErrorKind::bad_argument,
+         "endpoints"},
+        {{{"endpoints", {42}}, {"pubkey", "a2V5"}}, ErrorKind::bad_argument, "endpoints[0]"},
+        {{{"pubkey", 42}}, ErrorKind::bad_argument, "pubkey"},
+        {{{"endpionts", {}}}, ErrorKind::bad_argument, "endpionts"},
+        {nlohmann::json::array(), ErrorKind::bad_argument, ""},
         {{{"endpoints", {"HTTPS://updates.example/{{target}}"}}, {"pubkey", "a2V5"}},
-         "updates from endpoints are not supported by this build: no update could be fetched or "
-         "verified"},
+         ErrorKind::refused, "not supported"},
     };
     for (const auto& c : cases) {
-        const auto result = initialise(c.settings);
+        const auto result = start(c.settings);
         ASSERT_FALSE(result) << c.settings.dump();
-        EXPECT_EQ(result.error(), c.error) << c.settings.dump();
+        EXPECT_EQ(result.error().kind, c.kind) << c.settings.dump();
+        EXPECT_NE(result.error().message.find(c.names), std::string::npos)
+            << c.settings.dump() << ": " << result.error().message;
     }
 }
 
 TEST(UpdaterCommands, EveryCommandRefusesWithoutAnEndpoint) {
     TestHost host;
-    auto service = windhover::updater::make();
-    ASSERT_TRUE(service->initialise(host, std::nullopt));
-    const auto check = call(*service, "check", nlohmann::json::object());
-    ASSERT_FALSE(check);
-    EXPECT_EQ(check.error(), "no update endpoint is configured");
-    for (const auto* command : {"download", "install", "download_and_install"}) {
+    auto service = windhover::testing::make(windhover::updater::make(), host);
+    for (const auto* command : {"check", "download", "install", "download_and_install"}) {
         const auto result = call(*service, command, nlohmann::json::object());
         ASSERT_FALSE(result) << command;
-        EXPECT_FALSE(result.error().empty());
+        EXPECT_EQ(result.error().kind, ErrorKind::refused) << command;
+        EXPECT_NE(result.error().message.find("no update"), std::string::npos) << command;
     }
 }
 

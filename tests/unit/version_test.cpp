@@ -44,7 +44,8 @@ class InvalidVersion : public testing::TestWithParam<std::string> {};
 TEST_P(InvalidVersion, IsAnErrorNamingTheText) {
     const auto parsed = parse_semver(GetParam());
     ASSERT_FALSE(parsed) << GetParam();
-    EXPECT_NE(parsed.error().find('"' + GetParam() + '"'), std::string::npos) << parsed.error();
+    EXPECT_NE(parsed.error().message.find('"' + GetParam() + '"'), std::string::npos)
+        << parsed.error().message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, InvalidVersion,

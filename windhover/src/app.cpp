@@ -1,25 +1,11 @@
+#include "windhover/error.hpp"
 #include "app.hpp"
 
-#include "core/argument_check.hpp"
 #include "core/bridge_protocol.hpp"
 #include "core/relaunch.hpp"
 #include "services/builtin.hpp"
 
 namespace windhover {
-namespace {
-
-// A command that names its arguments hears no call naming others.
-std::function<void(Call&&, Respond)> checking_arguments(
-    std::vector<std::string_view> known, std::function<void(Call&&, Respond)> handler) {
-    return [known = std::move(known), handler = std::move(handler)](Call&& call, Respond respond) {
-        if (auto checked = check_argument_names(call.args, known); !checked)
-            return respond(std::unexpected(checked.error()));
-        handler(std::move(call), std::move(respond));
-    };
-}
-
-}  // namespace
-
 App::App(Context context)
     : context_(std::move(context)),
       events_(budget_,
@@ -42,7 +28,7 @@ App::~App() {
     platform_.reset();
 }
 
-std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service>> registered) {
+Expected<void> App::launch(std::vector<ServiceFactory> registered) {
     policy_ = web_policy();
     policy_.headers = context_.config.app.security.headers;
     auto platform = Platform::create(*this, {.identifier = context_.config.identifier,
@@ -53,42 +39,37 @@ std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service
     context_.assets.setup();
     if (context_.default_icon) platform_->windows().set_default_icon(*context_.default_icon);
 
-    for (auto& service : make_builtin_services(*platform_, events_))
-        if (auto added = add(std::move(service)); !added) return added;
-    for (auto& service : registered)
-        if (auto added = add(std::move(service)); !added) return added;
+    for (const auto& service : builtin_services(*platform_, events_))
+        if (auto added = add(service); !added) return added;
+    for (const auto& service : registered)
+        if (auto added = add(service); !added) return added;
 
     const PageSetup page{.startup_script = page_script()};
     for (const auto& window : context_.config.app.windows) {
         if (!window.create) continue;
         if (auto created = platform_->windows().create_window(window, page); !created)
-            return std::unexpected("window \"" + std::string(window.label) +
-                                   "\": " + created.error());
+            return std::unexpected(in(quoted("window", window.label), std::move(created.error())));
     }
     return {};
 }
 
-std::expected<void, std::string> App::add(std::unique_ptr<Service> service) {
-    const std::string name(service->name());
-    if (by_name_.contains(name)) return std::unexpected("service " + name + ": registered twice");
+Expected<void> App::add(const ServiceFactory& factory) {
+    const auto context = "service " + factory.name;
+    if (by_name_.contains(factory.name)) return refused(context + ": registered twice");
 
     std::optional<nlohmann::json> settings;
-    if (const auto text = context_.config.settings_of(name)) {
+    if (const auto text = context_.config.settings_of(factory.name)) {
         auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded())
-            return std::unexpected("service " + name + ": its settings are not valid JSON");
+        if (parsed.is_discarded()) return bad_argument(context + ": its settings are not valid JSON");
         settings = std::move(parsed);
     }
-    if (auto initialised = service->initialise(*this, settings); !initialised)
-        return std::unexpected("service " + name + ": " + initialised.error());
+    auto service = factory.make(*this, settings ? &*settings : nullptr);
+    if (!service) return std::unexpected(in(context, std::move(service.error())));
 
-    Registered entry{.service = std::move(service), .commands = {}};
-    for (auto& command : entry.service->commands()) {
-        if (command.checked)
-            command.handler = checking_arguments(command.arguments, std::move(command.handler));
+    Registered entry{.name = factory.name, .service = std::move(*service), .commands = {}};
+    for (auto& command : entry.service->commands())
         entry.commands.emplace(std::string(command.name), std::move(command));
-    }
-    by_name_.emplace(name, services_.size());
+    by_name_.emplace(factory.name, services_.size());
     services_.push_back(std::move(entry));
     return {};
 }
@@ -114,7 +95,7 @@ int App::run() {
     return platform_->loop().run();
 }
 
-std::expected<std::filesystem::path, std::string> App::directory(BaseDirectory which) const {
+Expected<std::filesystem::path> App::directory(BaseDirectory which) const {
     return platform_->directories().directory(which);
 }
 
@@ -122,9 +103,8 @@ void App::exit(int code) {
     platform_->loop().post([this, code] { platform_->loop().quit(code); });
 }
 
-std::expected<void, std::string> App::start_instance() {
-    if (!relaunch_self())
-        return std::unexpected(std::string("the new instance could not be started"));
+Expected<void> App::start_instance() {
+    if (!relaunch_self()) return platform_error("the new instance could not be started");
     return {};
 }
 

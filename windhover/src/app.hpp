@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "windhover/error.hpp"
 #include "core/bridge.hpp"
 #include "core/event_bus.hpp"
 #include "core/task_pool.hpp"
@@ -24,13 +25,12 @@ class App final : public Host, public PlatformEvents {
     ~App() override;
 
     // The build sequence: event loop, built-in services, registered services, windows.
-    [[nodiscard]] std::expected<void, std::string> launch(
-        std::vector<std::unique_ptr<Service>> registered);
+    [[nodiscard]] Expected<void> launch(std::vector<ServiceFactory> registered);
     [[nodiscard]] int run();
 
     // Host
     [[nodiscard]] const Context& context() const override { return context_; }
-    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
+    [[nodiscard]] Expected<std::filesystem::path> directory(
         BaseDirectory which) const override;
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] PageBudget& budget() override { return budget_; }
@@ -41,7 +41,7 @@ class App final : public Host, public PlatformEvents {
     }
     void post(std::function<void()> task) override { platform_->loop().post(std::move(task)); }
     void exit(int code) override;
-    [[nodiscard]] std::expected<void, std::string> start_instance() override;
+    [[nodiscard]] Expected<void> start_instance() override;
     bool call_back(PageId page, std::uint64_t callback, nlohmann::json payload) override;
     void on_page_end(std::function<void(PageId)> listener) override;
 
@@ -57,11 +57,12 @@ class App final : public Host, public PlatformEvents {
 
   private:
     struct Registered {
+        std::string name;
         std::unique_ptr<Service> service;
         std::unordered_map<std::string, Command> commands;
     };
 
-    [[nodiscard]] std::expected<void, std::string> add(std::unique_ptr<Service> service);
+    [[nodiscard]] Expected<void> add(const ServiceFactory& factory);
     [[nodiscard]] std::string page_script() const;
     [[nodiscard]] bridge::Found find(std::string_view service, std::string_view command) const;
     // Hands a counted call-back to the transport, on the event loop; false when the page has gone.

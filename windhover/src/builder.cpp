@@ -7,12 +7,12 @@ namespace windhover {
 
 Builder::Builder() = default;
 
-Builder&& Builder::service(std::unique_ptr<Service> service) && {
+Builder&& Builder::service(ServiceFactory service) && {
     services_.push_back(std::move(service));
     return std::move(*this);
 }
 
-Builder& Builder::service(std::unique_ptr<Service> service) & {
+Builder& Builder::service(ServiceFactory service) & {
     services_.push_back(std::move(service));
     return *this;
 }
@@ -24,7 +24,7 @@ std::expected<int, LaunchError> Builder::run(Context context) && {
         return std::unexpected(LaunchError{"no random source for the command bridge keys"});
     auto app = std::make_unique<App>(std::move(context));
     if (auto launched = app->launch(std::move(services_)); !launched)
-        return std::unexpected(LaunchError{launched.error()});
+        return std::unexpected(LaunchError{launched.error().message});
     return app->run();
 }
 

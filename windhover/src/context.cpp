@@ -6,12 +6,12 @@ namespace windhover {
 
 std::expected<Context, std::string> assemble_context(const ContextSource& source) {
     auto version = parse_semver(source.package.version);
-    if (!version) return std::unexpected("the package version: " + version.error());
+    if (!version) return std::unexpected("the package version: " + version.error().message);
 
     auto default_icon = Platform::load_default_icon(source.icon_png);
 
     auto capabilities = Authority::build(source.capabilities);
-    if (!capabilities) return std::unexpected("the capability set: " + capabilities.error());
+    if (!capabilities) return std::unexpected("the capability set: " + capabilities.error().message);
 
     return Context{
         .config = source.config,

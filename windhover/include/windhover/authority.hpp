@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "windhover/error.hpp"
 #include "windhover/glob.hpp"
 #include "windhover/page.hpp"
 
@@ -48,17 +49,20 @@ struct Scope {
     std::vector<nlohmann::json> deny{};
 };
 
+// The refusal of a call the capability set does not grant: "Command <name> not allowed by ACL".
+[[nodiscard]] std::unexpected<Error> not_allowed(std::string_view command);
+
 class Authority {
   public:
     Authority() = default;
 
     // Compiles every grant's label patterns; a pattern that does not compile is an error. The
     // command names are borrowed from `data`, constant tables that outlive the Authority.
-    [[nodiscard]] static std::expected<Authority, std::string> build(const CapabilityData& data);
+    [[nodiscard]] static Expected<Authority> build(const CapabilityData& data);
 
     // The grants under `command` (a full "plugin:<service>|<command>" name) that match the
     // caller, or the refusal text "Command <name> not allowed by ACL".
-    [[nodiscard]] std::expected<std::vector<const Grant*>, std::string> authorize_call(
+    [[nodiscard]] Expected<std::vector<const Grant*>> authorize_call(
         std::string_view command, const Caller& caller) const;
 
     [[nodiscard]] const Scope* service_scope(std::string_view service) const;

@@ -19,8 +19,10 @@ class Builder {
   public:
     Builder();
 
-    Builder&& service(std::unique_ptr<Service> service) &&;
-    Builder& service(std::unique_ptr<Service> service) &;
+    // Services are made in registration order once the shell is there to host them, each with
+    // its configuration entry if it takes settings.
+    Builder&& service(ServiceFactory service) &&;
+    Builder& service(ServiceFactory service) &;
 
     // Builds the application on the calling thread and runs its event loop there. Returns the
     // loop's exit status once it has ended and the application is gone, or the error that
@@ -28,7 +30,7 @@ class Builder {
     [[nodiscard]] std::expected<int, LaunchError> run(Context context) &&;
 
   private:
-    std::vector<std::unique_ptr<Service>> services_;
+    std::vector<ServiceFactory> services_;
 };
 
 }  // namespace windhover

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "windhover/error.hpp"
 #include "windhover/base_directory.hpp"
 
 namespace windhover {
 
 // `identifier` names the application's own directories ("com.example.app").
-[[nodiscard]] std::expected<std::filesystem::path, std::string> locate_directory(
+[[nodiscard]] Expected<std::filesystem::path> locate_directory(
     BaseDirectory which, std::string_view identifier);
 
 }  // namespace windhover

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "windhover/error.hpp"
+
 namespace windhover {
 
 // Unique within a run and exact as a JavaScript number.
@@ -29,14 +31,14 @@ class Events {
 
     // `label`: hear only events sent to that window label (and those sent to everyone);
     // without one, only events sent to everyone. The handler runs on the emitting thread.
-    [[nodiscard]] virtual std::expected<ListenerId, std::string> listen(
+    [[nodiscard]] virtual Expected<ListenerId> listen(
         std::string_view name, std::optional<std::string> label,
         std::function<void(const Event&)> handler) = 0;
     virtual bool unlisten(ListenerId id) = 0;
 
-    [[nodiscard]] virtual std::expected<void, std::string> emit(std::string_view name,
+    [[nodiscard]] virtual Expected<void> emit(std::string_view name,
                                                                 nlohmann::json payload) = 0;
-    [[nodiscard]] virtual std::expected<void, std::string> emit_to(std::string_view label,
+    [[nodiscard]] virtual Expected<void> emit_to(std::string_view label,
                                                                    std::string_view name,
                                                                    nlohmann::json payload) = 0;
 };

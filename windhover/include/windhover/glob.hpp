@@ -15,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "windhover/error.hpp"
+
 namespace windhover {
 
 class Glob {
   public:
-    [[nodiscard]] static std::expected<Glob, std::string> compile(std::string_view pattern);
+    [[nodiscard]] static Expected<Glob> compile(std::string_view pattern);
 
     [[nodiscard]] bool matches(std::string_view text) const {
         return literal_ ? text == pattern_ : matches_wild(text);

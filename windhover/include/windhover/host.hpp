@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "windhover/error.hpp"
 #include "windhover/base_directory.hpp"
 #include "windhover/byte_buffer.hpp"
 #include "windhover/context.hpp"
@@ -29,7 +30,7 @@ class Host {
 
     // Where a base directory lives on this machine; the app's own directories are named after
     // the application's identifier.
-    [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> directory(
+    [[nodiscard]] virtual Expected<std::filesystem::path> directory(
         BaseDirectory which) const = 0;
 
     [[nodiscard]] virtual ResourceTable& resources() = 0;
@@ -49,7 +50,7 @@ class Host {
     // Ends the event loop, and the process, with `code`.
     virtual void exit(int code) = 0;
     // Starts a new instance of the program beside this one; an error when it cannot be started.
-    [[nodiscard]] virtual std::expected<void, std::string> start_instance() = 0;
+    [[nodiscard]] virtual Expected<void> start_instance() = 0;
 
     // Runs, in `page`, the function page script registered with
     // `window.__WINDHOVER_INTERNALS__.callback(fn)` (which returned `callback`), with `payload`.
@@ -58,8 +59,8 @@ class Host {
     virtual bool call_back(PageId page, std::uint64_t callback, nlohmann::json payload) = 0;
 
     // `listener` is called on the event loop whenever a page goes away (navigation, reload, its
-    // window closed), so what a service keeps for that page can go with it. Register in
-    // `initialise`.
+    // window closed), so what a service keeps for that page can go with it. Register while the
+    // service is made.
     virtual void on_page_end(std::function<void(PageId)> listener) = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "windhover/error.hpp"
 #include "windhover/page.hpp"
 
 namespace windhover {
@@ -41,7 +42,7 @@ class BudgetClaim {
 
     // Holds `bytes` from now on: more is reserved (and refused past the page's limit, the claim
     // unchanged), less is given back.
-    [[nodiscard]] std::expected<void, std::string> resize(std::size_t bytes);
+    [[nodiscard]] Expected<void> resize(std::size_t bytes);
     // Gives back `bytes` of what it holds (at most all of it): what they counted has gone.
     void give_back(std::size_t bytes);
 
@@ -71,10 +72,10 @@ class PageBudget {
 
     // `bytes` for `page`, or why not: "the page has gone", or "the page holds too many bytes
     // (limit 1 GiB)".
-    [[nodiscard]] std::expected<BudgetClaim, std::string> reserve(PageId page, std::size_t bytes);
+    [[nodiscard]] Expected<BudgetClaim> reserve(PageId page, std::size_t bytes);
     // One more call in flight for `page` (with no bytes yet), or why not: "too many calls in
     // flight (limit 1024)".
-    [[nodiscard]] std::expected<BudgetClaim, std::string> reserve_call(PageId page);
+    [[nodiscard]] Expected<BudgetClaim> reserve_call(PageId page);
 
     // What `page` holds now: bytes, and calls in flight.
     [[nodiscard]] std::size_t bytes_held(PageId page) const;

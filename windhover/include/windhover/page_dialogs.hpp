@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "windhover/error.hpp"
 #include "windhover/authority.hpp"
 #include "windhover/dialogs.hpp"
 
@@ -23,13 +24,13 @@ class PageDialogs {
     // Each shows its dialog for the caller's page in the caller's window, or is refused, showing
     // nothing, while that window has a dialog open. `done` hears the answer, or the cancelling
     // one ("Cancel", nothing chosen) when the page ends first.
-    [[nodiscard]] std::expected<void, std::string> message(const Caller& caller,
+    [[nodiscard]] Expected<void> message(const Caller& caller,
                                                            MessageDialog dialog,
                                                            std::function<void(std::string)> done);
-    [[nodiscard]] std::expected<void, std::string> open(
+    [[nodiscard]] Expected<void> open(
         const Caller& caller, FileDialog dialog,
         std::function<void(std::optional<std::vector<std::filesystem::path>>)> done);
-    [[nodiscard]] std::expected<void, std::string> save(
+    [[nodiscard]] Expected<void> save(
         const Caller& caller, FileDialog dialog,
         std::function<void(std::optional<std::filesystem::path>)> done);
 
@@ -47,7 +48,7 @@ class PageDialogs {
     };
 
     template <class Answer>
-    [[nodiscard]] std::expected<void, std::string> show(
+    [[nodiscard]] Expected<void> show(
         const Caller& caller, Answer cancelled, std::function<void(Answer)> done,
         const std::function<void(DialogOwner, std::function<void(Answer)>)>& on_platform);
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <typeindex>
 
+#include "windhover/arguments.hpp"
+#include "windhover/error.hpp"
 #include "windhover/page.hpp"
 #include "windhover/page_budget.hpp"
 
@@ -20,6 +22,9 @@ namespace windhover {
 // Drawn at random from the system's secure source, below 2^53 so page script holds it exactly
 // as a number: a page cannot guess another's ids or count its way to them.
 using ResourceId = std::uint64_t;
+
+// What a call may name as a resource id: ids lie in [1, 2^53).
+inline constexpr Bounds resource_ids{.min = 1, .max = 9007199254740991.0};
 
 class ResourceTable {
   public:
@@ -39,7 +44,7 @@ class ResourceTable {
     // page holds its limit already, and "the page has gone" when the claim's page has (a call it
     // made just before it went may still be running) or is another.
     template <class T>
-    [[nodiscard]] std::expected<ResourceId, std::string> add(PageId page,
+    [[nodiscard]] Expected<ResourceId> add(PageId page,
                                                              std::shared_ptr<T> resource,
                                                              BudgetClaim claim) {
         return insert(page, std::move(resource), typeid(T), std::move(claim));
@@ -63,7 +68,7 @@ class ResourceTable {
   private:
     struct Pages;  // the pages' items, behind the table's lock
 
-    [[nodiscard]] std::expected<ResourceId, std::string> insert(PageId page,
+    [[nodiscard]] Expected<ResourceId> insert(PageId page,
                                                                 std::shared_ptr<void> object,
                                                                 std::type_index type,
                                                                 BudgetClaim claim);

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "windhover/error.hpp"
 #include "windhover/authority.hpp"
 #include "windhover/base_directory.hpp"
 #include "windhover/byte_buffer.hpp"
@@ -68,7 +69,8 @@ class ScopedPath {
           base_(std::move(base)),
           relative_(std::move(relative)),
           scopes_(std::move(scopes)) {}
-    friend std::expected<ScopedPath, std::string> resolve_path(const Host& host, const Call& call);
+    friend Expected<ScopedPath> resolve_path(const Host& host, const Call& call,
+                                             std::string_view path);
 
     std::string shown_;
     std::string base_;
@@ -76,10 +78,10 @@ class ScopedPath {
     std::vector<const Scope*> scopes_;
 };
 
-// Reads the call's "path" argument and holds it to the call's scopes: "invalid argument path:
-// expected a string", "forbidden path: <path>", or why its base directory is not known here.
-[[nodiscard]] std::expected<ScopedPath, std::string> resolve_path(const Host& host,
-                                                                  const Call& call);
+// Holds `path`, as the call gave it, to the call's scopes: "forbidden path: <path>", or why its
+// base directory is not known here.
+[[nodiscard]] Expected<ScopedPath> resolve_path(const Host& host, const Call& call,
+                                                std::string_view path);
 
 // The whole file, read straight into a buffer from `Host::byte_buffer`, so a large file is
 // never copied in the shell. Only a regular file: a pipe or device would hold a worker thread
@@ -88,11 +90,11 @@ class ScopedPath {
 // allowed folders. A file above `read_limit` is refused before a byte is read, and one that
 // grows past it while being read is refused too. The read gives up once `stop` is raised: pass
 // the call's, so a read for a page that has gone ends.
-[[nodiscard]] std::expected<ByteBuffer, std::string> read_file(Host& host, const ScopedPath& path,
+[[nodiscard]] Expected<ByteBuffer> read_file(Host& host, const ScopedPath& path,
                                                                std::stop_token stop = {});
 
 // The whole file as text, on the same terms; text that is not UTF-8 is an error.
-[[nodiscard]] std::expected<std::string, std::string> read_text_file(const ScopedPath& path,
+[[nodiscard]] Expected<std::string> read_text_file(const ScopedPath& path,
                                                                      std::stop_token stop = {});
 
 struct EntryKind {
@@ -107,19 +109,19 @@ struct DirectoryEntry {
 };
 
 // The folder's entries other than "." and "..", by name; links are listed, not followed.
-[[nodiscard]] std::expected<std::vector<DirectoryEntry>, std::string> read_directory(
+[[nodiscard]] Expected<std::vector<DirectoryEntry>> read_directory(
     const ScopedPath& path);
 
 // Makes the folder, one part at a time, each from the folder the part before opened. With
 // `recursive`, missing parents are made too and an existing folder is no error. The scope's own
 // directory may not exist yet (a first run): it is made from its system path, which page script
 // has no say in, and only when the scope lets that directory itself through.
-[[nodiscard]] std::expected<void, std::string> make_directory(const Host& host,
+[[nodiscard]] Expected<void> make_directory(const Host& host,
                                                               const ScopedPath& path,
                                                               bool recursive);
 
 // Whether anything is there; a link counts, whatever it points to.
-[[nodiscard]] std::expected<bool, std::string> exists(const ScopedPath& path);
+[[nodiscard]] Expected<bool> exists(const ScopedPath& path);
 
 // A text file handed out a line at a time, so a large file never has to travel whole: a
 // service keeps it in the resource table between calls.
@@ -129,18 +131,18 @@ class LineReader {
     // The next line without its "\n" or "\r\n", or nothing once the file is used up. A line
     // that is not UTF-8 or longer than `line_limit` is an error. Calls may come from several
     // worker threads; they are served one at a time.
-    [[nodiscard]] virtual std::expected<std::optional<std::string>, std::string> next() = 0;
+    [[nodiscard]] virtual Expected<std::optional<std::string>> next() = 0;
 };
 
 // A reader of the file, which must be a regular file as for `read_file`.
-[[nodiscard]] std::expected<std::shared_ptr<LineReader>, std::string> open_lines(
+[[nodiscard]] Expected<std::shared_ptr<LineReader>> open_lines(
     const ScopedPath& path);
 
 // For tools that judge paths without a running shell, such as an audit of the capability set:
 // where a base directory lives, and how the scopes of a call's grants judge a path, with the
 // entry that decided. It is the very decision `resolve_path` makes.
 using DirectoryLookup =
-    std::function<std::expected<std::filesystem::path, std::string>(BaseDirectory)>;
+    std::function<Expected<std::filesystem::path>(BaseDirectory)>;
 
 struct PathJudgement {
     struct Entry {
@@ -150,7 +152,7 @@ struct PathJudgement {
         bool service_scope = false;  // the "fs" service scope, not a grant's command scope
     };
     // The normal absolute path, or why the path is refused as it stands.
-    std::expected<std::string, std::string> absolute;
+    Expected<std::string> absolute;
     // A deny entry that matches (or cannot be read) refuses; otherwise the first allow entry
     // that lets the path through accepts. None: no allow entry matches.
     std::optional<Entry> decided_by{};

@@ -1,21 +1,35 @@
 #pragma once
 // A service offers commands to page script. It never sees the transport: it gets a decoded call
 // and answers a value or an error; the bridge carries the rest.
+//
+// A command is one row: its name, where it runs, the struct its arguments are read into (see
+// arguments.hpp) and its handler:
+//
+//     command<Move>("move", Runs::on_main, [this](Call& call, const Move& move) -> Result {...})
+//
+// A handler that answers later (a dialog waiting for the user) takes the answer's `Respond` as a
+// third parameter and calls it once, from any thread.
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "windhover/arguments.hpp"
 #include "windhover/authority.hpp"
 #include "windhover/byte_buffer.hpp"
+#include "windhover/error.hpp"
 #include "windhover/page_budget.hpp"
 
 namespace windhover {
@@ -25,7 +39,7 @@ class Host;
 // A command's answer: JSON, or raw bytes (which reach the page as an ArrayBuffer). Large bytes
 // are best read straight into a buffer from `Host::byte_buffer`.
 using Value = std::variant<nlohmann::json, Bytes, ByteBuffer>;
-using Result = std::expected<Value, std::string>;
+using Result = Expected<Value>;
 
 // Delivers a command's result to the page; may be called once, from any thread.
 using Respond = std::function<void(Result)>;
@@ -33,7 +47,7 @@ using Respond = std::function<void(Result)>;
 struct Call {
     std::string service;
     std::string command;
-    nlohmann::json args;  // always an object
+    nlohmann::json args;  // always an object; handlers read their decoded struct instead
     Bytes body;           // raw bytes the page sent with the call, if any
     Caller caller;
     std::vector<const Grant*> grants;  // the grants that let this call through
@@ -53,40 +67,89 @@ enum class Runs { on_main, on_worker };
 struct Command {
     std::string_view name;
     Runs runs = Runs::on_main;
-    std::function<void(Call&&, Respond)> handler;
-    // With `checked`, the argument names it takes: the bridge refuses a call naming any other,
-    // so a misspelt option fails instead of being ignored.
+    // Reads the call's arguments through the command's table and runs its handler, or answers
+    // why the arguments are refused; the bridge calls it once the call is let through.
+    std::function<void(Call&, Respond)> run;
+    // The names of the arguments it takes, from its table: for references and audits.
     std::vector<std::string_view> arguments{};
-    bool checked = false;
 };
 
-// A command whose argument names are part of it.
-inline Command command(std::string_view name, Runs runs, std::vector<std::string_view> arguments,
-                       std::function<void(Call&&, Respond)> handler) {
-    return Command{name, runs, std::move(handler), std::move(arguments), true};
-}
-
-// Wraps a handler that answers at once.
-template <class F>
-std::function<void(Call&&, Respond)> answer(F f) {
-    return [f = std::move(f)](Call&& call, Respond respond) { respond(f(std::move(call))); };
+template <class Args, class F>
+    requires std::invocable<F&, Call&, const Args&> ||
+             std::invocable<F&, Call&, const Args&, Respond>
+[[nodiscard]] Command command(std::string_view name, Runs runs, F handler) {
+    return {name, runs, [handler = std::move(handler)](Call& call, Respond respond) mutable {
+                auto args = decode<Args>(call.args);
+                if (!args) return respond(std::unexpected(std::move(args.error())));
+                if constexpr (std::invocable<F&, Call&, const Args&, Respond>) {
+                    handler(call, *args, std::move(respond));
+                } else {
+                    static_assert(std::is_convertible_v<std::invoke_result_t<F&, Call&, const Args&>,
+                                                        Result>,
+                                  "a handler that answers at once returns a Result");
+                    respond(handler(call, *args));
+                }
+            },
+            arguments::names<Args>()};
 }
 
 class Service {
   public:
     virtual ~Service() = default;
 
-    [[nodiscard]] virtual std::string_view name() const = 0;
-
-    // Called once, in registration order, with the service's entry from the configuration's
-    // service settings, or nothing when there is none (then the service starts with defaults).
-    [[nodiscard]] virtual std::expected<void, std::string> initialise(
-        Host& host, const std::optional<nlohmann::json>& settings) = 0;
-
     [[nodiscard]] virtual std::vector<Command> commands() = 0;
 
     // Script run in every page of the app's own content before the page's own scripts.
     [[nodiscard]] virtual std::string_view startup_script() const { return {}; }
 };
+
+// A service as the builder is given it: the name page script addresses it by (and its settings
+// are found under), and how to make it once the shell is there to host it.
+struct ServiceFactory {
+    std::string name;
+    std::function<Expected<std::unique_ptr<Service>>(Host&, const nlohmann::json* settings)> make;
+};
+
+// A service `S` made as `S(host, extra...)`, or by `S::create(host, extra...)` where making it
+// can fail. It takes no settings: a configuration entry for it stops the launch rather than
+// being ignored.
+template <class S, class... Extra>
+    requires std::constructible_from<S, Host&, Extra&...> ||
+             requires(Host& host, Extra&... extra) {
+                 { S::create(host, extra...) } -> std::same_as<Expected<std::unique_ptr<Service>>>;
+             }
+[[nodiscard]] ServiceFactory factory(std::string name, Extra... extra) {
+    return {std::move(name),
+            [... extra = std::move(extra)](
+                Host& host, const nlohmann::json* settings) -> Expected<std::unique_ptr<Service>> {
+                if (settings && !settings->is_null() &&
+                    !(settings->is_object() && settings->empty()))
+                    return bad_argument("it takes no settings");
+                if constexpr (std::constructible_from<S, Host&, Extra&...>)
+                    return std::make_unique<S>(host, extra...);
+                else
+                    return S::create(host, extra...);
+            }};
+}
+
+// A service `S` made by `S::create(host, settings)`, which may refuse them, its `Settings` read
+// from its configuration entry through their field table (no entry gives `Settings{}`), so a
+// misspelt setting stops the launch.
+template <class S, arguments::Described Settings>
+    requires requires(Host& host, Settings settings) {
+        { S::create(host, std::move(settings)) } -> std::same_as<Expected<std::unique_ptr<Service>>>;
+    }
+[[nodiscard]] ServiceFactory factory_with_settings(std::string name) {
+    return {std::move(name),
+            [](Host& host, const nlohmann::json* settings) -> Expected<std::unique_ptr<Service>> {
+                Settings read{};
+                if (settings && !settings->is_null()) {
+                    auto decoded = decode<Settings>(*settings);
+                    if (!decoded) return std::unexpected(std::move(decoded.error()));
+                    read = std::move(*decoded);
+                }
+                return S::create(host, std::move(read));
+            }};
+}
 
 }  // namespace windhover

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "windhover/error.hpp"
+
 namespace windhover {
 
 struct SemVer {
@@ -19,6 +21,6 @@ struct SemVer {
 };
 
 // "MAJOR.MINOR.PATCH[-pre][+build]"; an error says what is wrong with the text.
-[[nodiscard]] std::expected<SemVer, std::string> parse_semver(std::string_view text);
+[[nodiscard]] Expected<SemVer> parse_semver(std::string_view text);
 
 }  // namespace windhover

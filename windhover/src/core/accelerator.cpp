@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "core/accelerator.hpp"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::expected<std::string, std::string> canonical_key(std::string_view key) {
+Expected<std::string> canonical_key(std::string_view key) {
     if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
         return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))));
     const auto low = lower(key);
@@ -48,7 +49,7 @@ std::expected<std::string, std::string> canonical_key(std::string_view key) {
         if (lower(name) == low) return std::string(name);
     if (low == "return") return std::string("Enter");
     if (low == "esc") return std::string("Escape");
-    return std::unexpected("unknown key \"" + std::string(key) + "\"");
+    return bad_argument("unknown key \"" + std::string(key) + "\"");
 }
 
 }  // namespace
@@ -57,9 +58,9 @@ bool is_named_key(std::string_view key) {
     return std::ranges::find(named_keys, key) != std::end(named_keys);
 }
 
-std::expected<Accelerator, std::string> parse_accelerator(std::string_view text) {
+Expected<Accelerator> parse_accelerator(std::string_view text) {
     const auto fail = [&](const std::string& why) {
-        return std::unexpected("accelerator \"" + std::string(text) + "\": " + why);
+        return bad_argument("accelerator \"" + std::string(text) + "\": " + why);
     };
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
@@ -86,7 +87,7 @@ std::expected<Accelerator, std::string> parse_accelerator(std::string_view text)
     }
     if (parts.back().empty()) return fail("no key");
     auto key = canonical_key(parts.back());
-    if (!key) return fail(key.error());
+    if (!key) return fail(key.error().message);
     accelerator.key = std::move(*key);
     return accelerator;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "windhover/error.hpp"
+
 namespace windhover {
 
 struct Accelerator {
@@ -16,7 +18,7 @@ struct Accelerator {
     friend bool operator==(const Accelerator&, const Accelerator&) = default;
 };
 
-[[nodiscard]] std::expected<Accelerator, std::string> parse_accelerator(std::string_view text);
+[[nodiscard]] Expected<Accelerator> parse_accelerator(std::string_view text);
 
 // The canonical text back, modifiers in a fixed order: "Ctrl+Shift+S".
 [[nodiscard]] std::string to_string(const Accelerator& accelerator);

@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "windhover/authority.hpp"
 
 #include <algorithm>
@@ -8,27 +9,27 @@
 namespace windhover {
 namespace {
 
-std::expected<std::vector<Glob>, std::string> compile_all(TextList patterns,
+Expected<std::vector<Glob>> compile_all(TextList patterns,
                                                           std::string_view command) {
     std::vector<Glob> out;
     out.reserve(patterns.size());
     for (const auto pattern : patterns) {
         auto glob = Glob::compile(pattern);
         if (!glob)
-            return std::unexpected("label pattern of " + std::string(command) + ": " +
-                                   glob.error());
+            return internal_error("label pattern of " + std::string(command) + ": " +
+                                   glob.error().message);
         out.push_back(std::move(*glob));
     }
     return out;
 }
 
-std::expected<Grant, std::string> build_grant(const GrantSource& source, std::string_view command) {
+Expected<Grant> build_grant(const GrantSource& source, std::string_view command) {
     Grant grant{.origin = source.origin, .scope = source.scope, .granted_by = source.granted_by};
     if (source.origin == Origin::remote) {
         auto url = Glob::compile(source.remote_url);
         if (!url)
-            return std::unexpected("remote address pattern of " + std::string(command) + ": " +
-                                   url.error());
+            return internal_error("remote address pattern of " + std::string(command) + ": " +
+                                   url.error().message);
         grant.remote_url = std::move(*url);
     }
     auto windows = compile_all(source.windows, command);
@@ -42,7 +43,7 @@ std::expected<Grant, std::string> build_grant(const GrantSource& source, std::st
 
 // Gathers the grants under each name (a name listed twice keeps the grants of both, in order),
 // compiling their patterns.
-std::expected<std::map<std::string_view, std::vector<Grant>>, std::string> compile_table(
+Expected<std::map<std::string_view, std::vector<Grant>>> compile_table(
     std::span<const CommandGrants> source) {
     std::map<std::string_view, std::vector<Grant>> by_name;
     for (const auto& entry : source) {
@@ -56,18 +57,18 @@ std::expected<std::map<std::string_view, std::vector<Grant>>, std::string> compi
     return by_name;
 }
 
-std::expected<std::vector<nlohmann::json>, std::string> parse_all(TextList texts) {
+Expected<std::vector<nlohmann::json>> parse_all(TextList texts) {
     std::vector<nlohmann::json> out;
     for (const auto text : texts) {
         auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (value.is_discarded())
-            return std::unexpected("scope entry is not valid JSON: " + std::string(text));
+            return internal_error("scope entry is not valid JSON: " + std::string(text));
         out.push_back(std::move(value));
     }
     return out;
 }
 
-std::expected<Scope, std::string> build_scope(const ScopeSource& source) {
+Expected<Scope> build_scope(const ScopeSource& source) {
     auto allow = parse_all(source.allow);
     if (!allow) return std::unexpected(allow.error());
     auto deny = parse_all(source.deny);
@@ -87,11 +88,11 @@ bool grant_matches(const Grant& grant, const Caller& caller) {
     return any_matches(grant.windows, caller.window) || any_matches(grant.webviews, caller.webview);
 }
 
-std::unexpected<std::string> refusal(std::string_view command) {
-    return std::unexpected("Command " + std::string(command) + " not allowed by ACL");
-}
-
 }  // namespace
+
+std::unexpected<Error> not_allowed(std::string_view command) {
+    return refused("Command " + std::string(command) + " not allowed by ACL");
+}
 
 struct Authority::Tables {
     GrantTable allowed;
@@ -100,7 +101,7 @@ struct Authority::Tables {
     std::map<std::string, Scope, std::less<>> global_scopes;
 };
 
-std::expected<Authority, std::string> Authority::build(const CapabilityData& data) {
+Expected<Authority> Authority::build(const CapabilityData& data) {
     auto allowed = compile_table(data.allowed);
     if (!allowed) return std::unexpected(allowed.error());
     auto denied = compile_table(data.denied);
@@ -125,27 +126,27 @@ std::expected<Authority, std::string> Authority::build(const CapabilityData& dat
     return authority;
 }
 
-std::expected<std::vector<const Grant*>, std::string> Authority::authorize_call(
+Expected<std::vector<const Grant*>> Authority::authorize_call(
     std::string_view command, const Caller& caller) const {
     if (command == channel_fetch) return std::vector<const Grant*>{};
-    if (!tables_) return refusal(command);
+    if (!tables_) return not_allowed(command);
 
     // A matching deny wins over any allow, so it is asked first.
     if (!tables_->denied.empty()) {
         if (const auto denied = tables_->denied.find(command)) {
             if (std::ranges::any_of(*denied,
                                     [&](const Grant& g) { return grant_matches(g, caller); }))
-                return refusal(command);
+                return not_allowed(command);
         }
     }
 
     const auto allowed = tables_->allowed.find(command);
-    if (!allowed) return refusal(command);
+    if (!allowed) return not_allowed(command);
     std::vector<const Grant*> matching;
     for (const auto& grant : *allowed) {
         if (grant_matches(grant, caller)) matching.push_back(&grant);
     }
-    if (matching.empty()) return refusal(command);
+    if (matching.empty()) return not_allowed(command);
     return matching;
 }
 

@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "core/bridge.hpp"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "core/bridge_protocol.hpp"
+#include "core/error_text.hpp"
 #include "core/random_token.hpp"
 
 namespace windhover::bridge {
@@ -22,7 +24,7 @@ class Dispatcher::Pending {
     Pending& operator=(const Pending&) = delete;
     ~Pending() {
         if (!answered_.load())
-            answer(std::unexpected(std::string("the command ended without an answer")));
+            answer(internal_error("the command ended without an answer"));
     }
 
     void answer(Result result) {
@@ -44,11 +46,11 @@ class Dispatcher::Pending {
   private:
     // The answer's text or bytes count against the page with the call, or the page hears why not.
     Answer of(Result result) {
-        const auto refused = [](std::string message) {
+        const auto refused = [](const Error& error) {
             return Answer{
-                .kind = Answer::Kind::error, .text = std::move(message), .bytes = {}, .claim = {}};
+                .kind = Answer::Kind::error, .text = page_text(error), .bytes = {}, .claim = {}};
         };
-        if (!result) return refused(std::move(result.error()));
+        if (!result) return refused(result.error());
         if (auto* json = std::get_if<nlohmann::json>(&*result)) {
             auto text = encode_json(*json);
             if (auto held = slot_.resize(text.size()); !held) return refused(held.error());
@@ -98,9 +100,8 @@ bool Dispatcher::page_alive(PageId page) const {
     return keys_.contains(page);
 }
 
-void Dispatcher::refuse(const Reply& reply, std::string message) {
-    reply(
-        Answer{.kind = Answer::Kind::error, .text = std::move(message), .bytes = {}, .claim = {}});
+void Dispatcher::refuse(const Reply& reply, const Error& error) {
+    reply(Answer{.kind = Answer::Kind::error, .text = page_text(error), .bytes = {}, .claim = {}});
 }
 
 void Dispatcher::dispatch(Incoming call, Reply reply) {
@@ -110,15 +111,15 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
         std::scoped_lock lock(mutex_);
         const auto key = keys_.find(call.caller.page);
         if (key == keys_.end() || !tokens_equal(call.key, key->second))
-            return refuse(reply, "Command " + call.command + " not allowed by ACL");
+            return refuse(reply, not_allowed(call.command).error());
     }
     const auto page = call.caller.page;
     auto slot = budget_.reserve_call(page);
-    if (!slot) return refuse(reply, std::move(slot.error()));
-    const auto fail = [&](std::string message) {
+    if (!slot) return refuse(reply, slot.error());
+    const auto fail = [&](const Error& error) {
         finish(page,
                Answer{.kind = Answer::Kind::error,
-                      .text = std::move(message),
+                      .text = page_text(error),
                       .bytes = {},
                       .claim = std::move(*slot)},
                reply);
@@ -127,16 +128,16 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
     // The decision and the lookup take the command's name only: a call refused here costs the
     // shell nothing of what it brought, which is dropped unread.
     auto grants = authority_.authorize_call(call.command, call.caller);
-    if (!grants) return fail(std::move(grants.error()));
+    if (!grants) return fail(grants.error());
     const auto name = split_command(call.command);
     if (!name) return fail(name.error());
     const auto found = find_(name->service, name->command);
-    if (!found.service) return fail("plugin " + std::string(name->service) + " not found");
-    if (!found.command) return fail("Command " + std::string(name->command) + " not found");
+    if (!found.service) return fail(not_found("plugin " + std::string(name->service)).error());
+    if (!found.command) return fail(not_found("Command " + std::string(name->command)).error());
 
     BudgetClaim held;
     auto taken = take_in(call, held);
-    if (!taken) return fail(std::move(taken.error()));
+    if (!taken) return fail(taken.error());
 
     auto pending = std::make_shared<Pending>(*this, page, std::move(*slot), std::move(reply));
     Respond respond = [pending](Result result) { pending->answer(std::move(result)); };
@@ -149,16 +150,16 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
                                                 .grants = std::move(*grants),
                                                 .claim = std::move(held),
                                                 .stop = {}});
-    auto task = [handler = &found.command->handler, incoming = std::move(incoming),
+    auto task = [run = &found.command->run, incoming = std::move(incoming),
                  respond = std::move(respond)](std::stop_token stop) {
         incoming->stop = std::move(stop);
         // Nothing a handler does may take the shell down; the call just fails.
         try {
-            (*handler)(std::move(*incoming), respond);
+            (*run)(*incoming, respond);
         } catch (const std::exception& error) {
-            respond(std::unexpected(std::string("internal error: ") + error.what()));
+            respond(internal_error(error.what()));
         } catch (...) {
-            respond(std::unexpected(std::string("internal error")));
+            respond(internal_error("a command failed"));
         }
     };
     auto* answering = pending.get();
@@ -171,7 +172,7 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
     answering->running_on({});  // `task` still holds the handler's respond, so `answering` lives
 }
 
-std::expected<std::pair<nlohmann::json, Bytes>, std::string> Dispatcher::take_in(
+Expected<std::pair<nlohmann::json, Bytes>> Dispatcher::take_in(
     Incoming& call, BudgetClaim& claim) {
     const auto page = call.caller.page;
     // The texts and the body count before a byte of them is read out of the transport.
@@ -184,8 +185,8 @@ std::expected<std::pair<nlohmann::json, Bytes>, std::string> Dispatcher::take_in
     // What the arguments will take once decoded counts before they are decoded.
     const auto decoded = decoded_size(*text, max_decoded_args_bytes);
     if (decoded > max_decoded_args_bytes)
-        return std::unexpected("the arguments take too much memory decoded (limit " +
-                               byte_count_text(max_decoded_args_bytes) + ")");
+        return over_limit("the arguments take too much memory decoded (limit " +
+                          byte_count_text(max_decoded_args_bytes) + ")");
     if (auto held = claim.resize(claim.bytes() + decoded); !held)
         return std::unexpected(std::move(held.error()));
     auto args = decode_args(*text);

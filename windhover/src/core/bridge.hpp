@@ -86,10 +86,10 @@ class Dispatcher {
   private:
     class Pending;
 
-    void refuse(const Reply& reply, std::string message);
+    void refuse(const Reply& reply, const Error& error);
     // Reads and decodes what the call brought, each part counted against the page before it is
     // read or decoded; `claim` holds it all from then on.
-    [[nodiscard]] std::expected<std::pair<nlohmann::json, Bytes>, std::string> take_in(
+    [[nodiscard]] Expected<std::pair<nlohmann::json, Bytes>> take_in(
         Incoming& call, BudgetClaim& claim);
     void finish(PageId page, Answer answer, const Reply& reply);
 

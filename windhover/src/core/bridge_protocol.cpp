@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "core/bridge_protocol.hpp"
 
 #include <vector>
@@ -102,25 +103,25 @@ bool nesting_within_limit(std::string_view text) {
     return true;
 }
 
-std::expected<std::string, std::string> string_member(const nlohmann::json& object,
+Expected<std::string> string_member(const nlohmann::json& object,
                                                       std::string_view name) {
     const auto it = object.find(name);
     if (it == object.end())
-        return std::unexpected("bridge message has no \"" + std::string(name) + "\"");
+        return bad_argument("bridge message has no \"" + std::string(name) + "\"");
     if (!it->is_string())
-        return std::unexpected("bridge message field \"" + std::string(name) +
+        return bad_argument("bridge message field \"" + std::string(name) +
                                "\" is not a string");
     return it->get<std::string>();
 }
 
 }  // namespace
 
-std::expected<Request, std::string> decode_request(std::string_view message) {
-    if (message.size() > max_message_bytes) return std::unexpected("bridge message too large");
-    if (!nesting_within_limit(message)) return std::unexpected("bridge message nested too deeply");
+Expected<Request> decode_request(std::string_view message) {
+    if (message.size() > max_message_bytes) return over_limit("bridge message too large");
+    if (!nesting_within_limit(message)) return bad_argument("bridge message nested too deeply");
     auto json = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return std::unexpected("bridge message is not valid JSON");
-    if (!json.is_object()) return std::unexpected("bridge message is not an object");
+    if (json.is_discarded()) return bad_argument("bridge message is not valid JSON");
+    if (!json.is_object()) return bad_argument("bridge message is not an object");
 
     Request request;
     auto key = string_member(json, "key");
@@ -135,19 +136,19 @@ std::expected<Request, std::string> decode_request(std::string_view message) {
     } else if (args->is_object()) {
         request.args = std::move(*args);
     } else {
-        return std::unexpected("bridge message field \"args\" is not an object");
+        return bad_argument("bridge message field \"args\" is not an object");
     }
     return request;
 }
 
-std::expected<nlohmann::json, std::string> decode_args(std::string_view text) {
+Expected<nlohmann::json> decode_args(std::string_view text) {
     if (text.empty()) return nlohmann::json::object();
-    if (text.size() > max_message_bytes) return std::unexpected("bridge message too large");
-    if (!nesting_within_limit(text)) return std::unexpected("bridge message nested too deeply");
+    if (text.size() > max_message_bytes) return over_limit("bridge message too large");
+    if (!nesting_within_limit(text)) return bad_argument("bridge message nested too deeply");
     auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return std::unexpected("bridge message is not valid JSON");
+    if (json.is_discarded()) return bad_argument("bridge message is not valid JSON");
     if (json.is_null()) return nlohmann::json::object();
-    if (!json.is_object()) return std::unexpected("bridge message field \"args\" is not an object");
+    if (!json.is_object()) return bad_argument("bridge message field \"args\" is not an object");
     return json;
 }
 
@@ -157,12 +158,12 @@ std::size_t decoded_size(std::string_view text, std::size_t limit) {
     return size.total();
 }
 
-std::expected<CommandName, std::string> split_command(std::string_view full_name) {
+Expected<CommandName> split_command(std::string_view full_name) {
     constexpr std::string_view prefix = "plugin:";
     const auto bar = full_name.find('|');
     if (!full_name.starts_with(prefix) || bar == std::string_view::npos || bar == prefix.size() ||
         bar + 1 == full_name.size())
-        return std::unexpected("malformed command name");
+        return bad_argument("malformed command name");
     return CommandName{full_name.substr(prefix.size(), bar - prefix.size()),
                        full_name.substr(bar + 1)};
 }

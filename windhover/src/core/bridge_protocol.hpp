@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "windhover/error.hpp"
+
 namespace windhover::bridge {
 
 // Past these a message is refused before it is parsed, so no page can make the shell spend
@@ -28,10 +30,10 @@ struct Request {
 };
 
 // Decodes one call. The error says what is wrong and is sent back to the page as is.
-[[nodiscard]] std::expected<Request, std::string> decode_request(std::string_view message);
+[[nodiscard]] Expected<Request> decode_request(std::string_view message);
 
 // Decodes a call's arguments: the JSON text of an object, or empty for none.
-[[nodiscard]] std::expected<nlohmann::json, std::string> decode_args(std::string_view text);
+[[nodiscard]] Expected<nlohmann::json> decode_args(std::string_view text);
 
 // What the arguments' JSON takes in memory once decoded, an upper bound counted while the text is
 // scanned, without building anything. Counting stops once past `limit` (the result is then above
@@ -44,7 +46,7 @@ struct CommandName {
 };
 
 // "plugin:fs|read_file" -> {"fs", "read_file"}; nothing for a name of another shape.
-[[nodiscard]] std::expected<CommandName, std::string> split_command(std::string_view full_name);
+[[nodiscard]] Expected<CommandName> split_command(std::string_view full_name);
 
 // A value as JSON text; invalid UTF-8 in a string is replaced, so the text is always valid.
 [[nodiscard]] std::string encode_json(const nlohmann::json& value);

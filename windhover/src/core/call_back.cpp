@@ -1,8 +1,9 @@
+#include "windhover/error.hpp"
 #include "core/call_back.hpp"
 
 namespace windhover {
 
-std::expected<void, std::string> SharedText::count_against(PageBudget& budget, PageId page) const {
+Expected<void> SharedText::count_against(PageBudget& budget, PageId page) const {
     std::scoped_lock lock(mutex_);
     for (const auto& claim : claims_)
         if (claim.page() == page) return {};
@@ -12,7 +13,7 @@ std::expected<void, std::string> SharedText::count_against(PageBudget& budget, P
     return {};
 }
 
-std::expected<CallBack, std::string> call_back_to(PageBudget& budget, PageId page, std::string head,
+Expected<CallBack> call_back_to(PageBudget& budget, PageId page, std::string head,
                                                   std::shared_ptr<const SharedText> tail) {
     if (auto counted = tail->count_against(budget, page); !counted)
         return std::unexpected(std::move(counted.error()));

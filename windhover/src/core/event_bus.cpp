@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "core/event_bus.hpp"
 
 #include <algorithm>
@@ -13,12 +14,12 @@ bool name_character(char c) {
            c == '/' || c == ':' || c == '_';
 }
 
-std::expected<void, std::string> check_text(std::string_view what, std::string_view text) {
+Expected<void> check_text(std::string_view what, std::string_view text) {
     if (text.empty() || text.size() > 256)
-        return std::unexpected(std::string(what) + " must be 1 to 256 characters long");
+        return bad_argument(std::string(what) + " must be 1 to 256 characters long");
     for (const char c : text)
         if (!name_character(c))
-            return std::unexpected(
+            return bad_argument(
                 std::string(what) + " \"" + std::string(text) +
                 "\" may hold only letters, digits and \"-\", \"/\", \":\", \"_\"");
     return {};
@@ -28,30 +29,30 @@ bool in_shell_space(std::string_view name) {
     return name.starts_with(shell_event_prefix);
 }
 
-std::expected<void, std::string> check_outside_shell_space(std::string_view name) {
+Expected<void> check_outside_shell_space(std::string_view name) {
     if (auto checked = check_event_name(name); !checked) return checked;
     if (in_shell_space(name))
-        return std::unexpected("event names starting with \"" + std::string(shell_event_prefix) +
+        return refused("event names starting with \"" + std::string(shell_event_prefix) +
                                "\" belong to the shell");
     return {};
 }
 
 }  // namespace
 
-std::expected<void, std::string> check_event_name(std::string_view name) {
+Expected<void> check_event_name(std::string_view name) {
     return check_text("event name", name);
 }
-std::expected<void, std::string> check_label(std::string_view label) {
+Expected<void> check_label(std::string_view label) {
     return check_text("label", label);
 }
 
-std::expected<ListenerId, std::string> EventBus::listen(std::string_view name,
+Expected<ListenerId> EventBus::listen(std::string_view name,
                                                         std::optional<std::string> label,
                                                         std::function<void(const Event&)> handler) {
     if (auto checked = check_event_name(name); !checked) return std::unexpected(checked.error());
     if (label)
         if (auto checked = check_label(*label); !checked) return std::unexpected(checked.error());
-    if (!handler) return std::unexpected(std::string("a listener needs a handler"));
+    if (!handler) return internal_error(std::string("a listener needs a handler"));
     std::scoped_lock lock(mutex_);
     const auto id = next_++;
     listeners_.emplace(id, Listener{std::string(name), std::move(label), 0, 0, std::move(handler)});
@@ -66,29 +67,29 @@ bool EventBus::unlisten(ListenerId id) {
     return true;
 }
 
-std::expected<void, std::string> EventBus::emit(std::string_view name, nlohmann::json payload) {
+Expected<void> EventBus::emit(std::string_view name, nlohmann::json payload) {
     if (auto checked = check_outside_shell_space(name); !checked) return checked;
     return deliver(Event{std::string(name), std::move(payload), std::nullopt}, std::nullopt);
 }
 
-std::expected<void, std::string> EventBus::emit_to(std::string_view label, std::string_view name,
+Expected<void> EventBus::emit_to(std::string_view label, std::string_view name,
                                                    nlohmann::json payload) {
     if (auto checked = check_outside_shell_space(name); !checked) return checked;
     if (auto checked = check_label(label); !checked) return checked;
     return deliver(Event{std::string(name), std::move(payload), std::string(label)}, std::nullopt);
 }
 
-std::expected<ListenerId, std::string> EventBus::listen_page(std::string_view name, PageId page,
+Expected<ListenerId> EventBus::listen_page(std::string_view name, PageId page,
                                                              std::string window,
                                                              std::uint64_t callback, bool shell) {
     if (auto checked = shell ? check_event_name(name) : check_outside_shell_space(name); !checked)
         return std::unexpected(checked.error());
-    if (page == 0) return std::unexpected(std::string("only a page can listen this way"));
+    if (page == 0) return refused(std::string("only a page can listen this way"));
     std::scoped_lock lock(mutex_);
     const auto own = std::ranges::count_if(
         listeners_, [page](const auto& entry) { return entry.second.page == page; });
     if (static_cast<std::size_t>(own) >= max_listeners_per_page)
-        return std::unexpected("too many listeners in this page (limit " +
+        return over_limit("too many listeners in this page (limit " +
                                std::to_string(max_listeners_per_page) + ")");
     const auto id = next_++;
     listeners_.emplace(id, Listener{std::string(name), std::move(window), page, callback, nullptr});
@@ -126,7 +127,7 @@ std::size_t EventBus::size() const {
     return listeners_.size();
 }
 
-std::expected<void, std::string> EventBus::deliver(const Event& event,
+Expected<void> EventBus::deliver(const Event& event,
                                                    std::optional<PageId> only_page) {
     // Handlers run outside the lock: one may listen, unlisten or emit in turn.
     std::vector<Match> matches;
@@ -145,7 +146,7 @@ std::expected<void, std::string> EventBus::deliver(const Event& event,
                                    : std::string_view(event.name);
     // Every page listener's text ends with the payload: encoded once, for all of them.
     std::shared_ptr<const SharedText> tail;
-    std::expected<void, std::string> outcome;
+    Expected<void> outcome;
     for (const auto& [id, listener] : matches) {
         if (listener.handler) {
             listener.handler(event);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "windhover/error.hpp"
 #include "core/call_back.hpp"
 #include "windhover/events.hpp"
 #include "windhover/page.hpp"
@@ -23,8 +24,8 @@ inline constexpr std::string_view shell_event_prefix = "windhover:";
 
 // A name page script or native code may use: 1 to 256 characters of letters, digits and
 // "-", "/", ":", "_".
-[[nodiscard]] std::expected<void, std::string> check_event_name(std::string_view name);
-[[nodiscard]] std::expected<void, std::string> check_label(std::string_view label);
+[[nodiscard]] Expected<void> check_event_name(std::string_view name);
+[[nodiscard]] Expected<void> check_label(std::string_view label);
 
 class EventBus final : public Events {
   public:
@@ -37,19 +38,19 @@ class EventBus final : public Events {
         : budget_(budget), deliver_(std::move(deliver)) {}
 
     // Native code: may listen to the shell's own events, not send them.
-    [[nodiscard]] std::expected<ListenerId, std::string> listen(
+    [[nodiscard]] Expected<ListenerId> listen(
         std::string_view name, std::optional<std::string> label,
         std::function<void(const Event&)> handler) override;
     bool unlisten(ListenerId id) override;
-    [[nodiscard]] std::expected<void, std::string> emit(std::string_view name,
+    [[nodiscard]] Expected<void> emit(std::string_view name,
                                                         nlohmann::json payload) override;
-    [[nodiscard]] std::expected<void, std::string> emit_to(std::string_view label,
+    [[nodiscard]] Expected<void> emit_to(std::string_view label,
                                                            std::string_view name,
                                                            nlohmann::json payload) override;
 
     // A listener of page `page` in window `window`; its callback gets {event, id, payload}.
     // `shell` allows names in the shell's own space (the app service's listeners).
-    [[nodiscard]] std::expected<ListenerId, std::string> listen_page(std::string_view name,
+    [[nodiscard]] Expected<ListenerId> listen_page(std::string_view name,
                                                                      PageId page,
                                                                      std::string window,
                                                                      std::uint64_t callback,
@@ -80,7 +81,7 @@ class EventBus final : public Events {
     // Who hears `event`: everyone listening to its name, narrowed to `only_page` if given. An
     // error when a listener's page could not take it (its page holds too much); the others hear
     // it all the same.
-    std::expected<void, std::string> deliver(const Event& event, std::optional<PageId> only_page);
+    Expected<void> deliver(const Event& event, std::optional<PageId> only_page);
 
     PageBudget& budget_;
     PageDelivery deliver_;

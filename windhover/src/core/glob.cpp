@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "windhover/glob.hpp"
 
 #include <array>
@@ -39,7 +40,7 @@ class StateSet {
 
 }  // namespace
 
-std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
+Expected<Glob> Glob::compile(std::string_view pattern) {
     Glob glob{std::string(pattern)};
     const auto at_level_start = [&](std::size_t i) { return i == 0 || pattern[i - 1] == '/'; };
 
@@ -73,7 +74,7 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
                 if (j + 2 < pattern.size() && pattern[j + 1] == '-' && pattern[j + 2] != ']') {
                     high = static_cast<unsigned char>(pattern[j + 2]);
                     if (high < low)
-                        return std::unexpected("reversed range in class of pattern \"" +
+                        return bad_argument("reversed range in class of pattern \"" +
                                                std::string(pattern) + "\"");
                     j += 2;
                 }
@@ -81,7 +82,7 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
                 ++j;
             }
             if (j >= pattern.size())
-                return std::unexpected("unclosed '[' in pattern \"" + std::string(pattern) + "\"");
+                return bad_argument("unclosed '[' in pattern \"" + std::string(pattern) + "\"");
             token.count = static_cast<std::uint32_t>(glob.ranges_.size()) - token.ranges;
             glob.tokens_.push_back(token);
             i = j + 1;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "windhover/error.hpp"
+
 namespace windhover {
 
 struct Image {
@@ -24,11 +26,11 @@ inline constexpr std::string_view image_decoding_stopped =
     "cannot decode the image: the page that asked for it has gone";
 
 // An image of `width` x `height` over `rgba`, or why not.
-[[nodiscard]] std::expected<Image, std::string> make_image(std::vector<std::uint8_t> rgba,
+[[nodiscard]] Expected<Image> make_image(std::vector<std::uint8_t> rgba,
                                                            std::uint64_t width,
                                                            std::uint64_t height);
 // Whether a decoder may go on with an image of that size.
-[[nodiscard]] std::expected<void, std::string> check_image_size(std::uint64_t width,
+[[nodiscard]] Expected<void> check_image_size(std::uint64_t width,
                                                                 std::uint64_t height);
 
 }  // namespace windhover

@@ -5,15 +5,10 @@
 namespace windhover {
 namespace {
 
-struct KindName {
-    MenuKind kind;
-    std::string_view name;
-};
-
-constexpr KindName kind_names[] = {
-    {MenuKind::menu, "Menu"},     {MenuKind::submenu, "Submenu"},
-    {MenuKind::item, "MenuItem"}, {MenuKind::check, "Check"},
-    {MenuKind::icon, "Icon"},     {MenuKind::predefined, "Predefined"},
+constexpr Choice<MenuKind> kind_names[] = {
+    {"Menu", MenuKind::menu}, {"Submenu", MenuKind::submenu},
+    {"MenuItem", MenuKind::item}, {"Check", MenuKind::check},
+    {"Icon", MenuKind::icon}, {"Predefined", MenuKind::predefined},
 };
 
 struct Predefined {
@@ -51,13 +46,11 @@ bool contains(const MenuNode& menu, const MenuNode& target) {
 }  // namespace
 
 std::string_view kind_name(MenuKind kind) {
-    return std::ranges::find(kind_names, kind, &KindName::kind)->name;
+    return std::ranges::find(kind_names, kind, &Choice<MenuKind>::value)->name;
 }
 
-std::optional<MenuKind> kind_named(std::string_view name) {
-    const auto it = std::ranges::find(kind_names, name, &KindName::name);
-    if (it == std::end(kind_names)) return std::nullopt;
-    return it->kind;
+std::span<const Choice<MenuKind>> choices(MenuKind) {
+    return kind_names;
 }
 
 std::optional<PredefinedItem> predefined_named(std::string_view name) {
@@ -80,21 +73,21 @@ std::optional<Accelerator> predefined_accelerator(PredefinedItem item) {
     return parsed ? std::optional(*parsed) : std::nullopt;
 }
 
-std::expected<void, std::string> insert_items(MenuNode& into, std::size_t position,
+Expected<void> insert_items(MenuNode& into, std::size_t position,
                                               std::span<const std::shared_ptr<MenuNode>> items) {
     if (!holds_items(into))
-        return std::unexpected("a " + std::string(kind_name(into.kind)) + " holds no items");
+        return bad_argument("a " + std::string(kind_name(into.kind)) + " holds no items");
     if (position > into.items.size())
-        return std::unexpected("position " + std::to_string(position) +
+        return bad_argument("position " + std::to_string(position) +
                                " is past the end of a menu of " +
                                std::to_string(into.items.size()) + " items");
     for (const auto& item : items) {
-        if (!item) return std::unexpected(std::string("no item given"));
+        if (!item) return bad_argument(std::string("no item given"));
         if (item->kind == MenuKind::menu)
-            return std::unexpected(
+            return bad_argument(
                 std::string("a Menu cannot go inside another menu; make it a Submenu"));
         if (contains(*item, into))
-            return std::unexpected(std::string("a menu cannot contain itself"));
+            return bad_argument(std::string("a menu cannot contain itself"));
     }
     into.items.insert(into.items.begin() + static_cast<std::ptrdiff_t>(position), items.begin(),
                       items.end());

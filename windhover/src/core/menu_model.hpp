@@ -15,6 +15,8 @@
 
 #include "core/accelerator.hpp"
 #include "core/image.hpp"
+#include "windhover/arguments.hpp"
+#include "windhover/error.hpp"
 #include "windhover/page.hpp"
 
 namespace windhover {
@@ -52,7 +54,8 @@ struct MenuNode {
 };
 
 [[nodiscard]] std::string_view kind_name(MenuKind kind);
-[[nodiscard]] std::optional<MenuKind> kind_named(std::string_view name);
+// Page script names the kinds "Menu", "Submenu", "MenuItem", "Check", "Icon", "Predefined".
+[[nodiscard]] std::span<const Choice<MenuKind>> choices(MenuKind);
 [[nodiscard]] std::optional<PredefinedItem> predefined_named(std::string_view name);
 [[nodiscard]] std::string_view predefined_name(PredefinedItem item);
 [[nodiscard]] std::string_view predefined_text(PredefinedItem item);
@@ -65,7 +68,7 @@ struct MenuNode {
 // Puts `items` into `into` at `position`, in order. Refused as a whole: a container that holds
 // no items, a position past the end, a menu put inside another, or an item that would make a
 // menu contain itself.
-[[nodiscard]] std::expected<void, std::string> insert_items(
+[[nodiscard]] Expected<void> insert_items(
     MenuNode& into, std::size_t position, std::span<const std::shared_ptr<MenuNode>> items);
 // Takes `item` out of `from` (its first place there); false when it is not there.
 bool remove_item(MenuNode& from, const MenuNode& item);

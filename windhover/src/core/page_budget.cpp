@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "windhover/page_budget.hpp"
 
 #include <algorithm>
@@ -35,18 +36,18 @@ class BudgetLedger {
     }
 
     // Moves `page`'s account from `from` bytes to `to`, with one more call when `call`.
-    std::expected<void, std::string> change(PageId page, std::size_t from, std::size_t to,
+    Expected<void> change(PageId page, std::size_t from, std::size_t to,
                                             bool call) {
         std::scoped_lock lock(mutex_);
         const auto it = accounts_.find(page);
-        if (it == accounts_.end()) return std::unexpected(std::string("the page has gone"));
+        if (it == accounts_.end()) return refused(std::string("the page has gone"));
         auto& account = it->second;
         if (call && account.calls >= limits_.calls)
-            return std::unexpected("too many calls in flight (limit " +
+            return over_limit("too many calls in flight (limit " +
                                    std::to_string(limits_.calls) + ")");
         const auto others = account.bytes - from;
         if (to > limits_.bytes || others > limits_.bytes - to)
-            return std::unexpected("the page holds too many bytes (limit " +
+            return over_limit("the page holds too many bytes (limit " +
                                    byte_count_text(limits_.bytes) + ")");
         account.bytes = others + to;
         if (call) ++account.calls;
@@ -89,9 +90,9 @@ bool BudgetClaim::live() const {
     return ledger && ledger->is_open(page_);
 }
 
-std::expected<void, std::string> BudgetClaim::resize(std::size_t bytes) {
+Expected<void> BudgetClaim::resize(std::size_t bytes) {
     const auto ledger = ledger_.lock();
-    if (!ledger) return std::unexpected(std::string("the page has gone"));
+    if (!ledger) return refused(std::string("the page has gone"));
     if (auto changed = ledger->change(page_, bytes_, bytes, false); !changed) return changed;
     bytes_ = bytes;
     return {};
@@ -125,13 +126,13 @@ bool PageBudget::is_open(PageId page) const {
     return ledger_->is_open(page);
 }
 
-std::expected<BudgetClaim, std::string> PageBudget::reserve(PageId page, std::size_t bytes) {
+Expected<BudgetClaim> PageBudget::reserve(PageId page, std::size_t bytes) {
     if (auto changed = ledger_->change(page, 0, bytes, false); !changed)
         return std::unexpected(changed.error());
     return BudgetClaim(ledger_, page, bytes, false);
 }
 
-std::expected<BudgetClaim, std::string> PageBudget::reserve_call(PageId page) {
+Expected<BudgetClaim> PageBudget::reserve_call(PageId page) {
     if (auto changed = ledger_->change(page, 0, 0, true); !changed)
         return std::unexpected(changed.error());
     return BudgetClaim(ledger_, page, 0, true);

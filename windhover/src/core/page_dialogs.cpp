@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "windhover/page_dialogs.hpp"
 
 #include <memory>
@@ -7,10 +8,10 @@
 namespace windhover {
 
 template <class Answer>
-std::expected<void, std::string> PageDialogs::show(
+Expected<void> PageDialogs::show(
     const Caller& caller, Answer cancelled, std::function<void(Answer)> done,
     const std::function<void(DialogOwner, std::function<void(Answer)>)>& on_platform) {
-    if (open_.contains(caller.window)) return std::unexpected(std::string(already_open));
+    if (open_.contains(caller.window)) return refused(std::string(already_open));
     const DialogOwner owner{.id = ++last_id_, .window = caller.window};
     // Whichever comes first, the answer or the page's end, is the one the call hears.
     auto answer = std::make_shared<std::function<void(Answer)>>(std::move(done));
@@ -28,7 +29,7 @@ std::expected<void, std::string> PageDialogs::show(
     return {};
 }
 
-std::expected<void, std::string> PageDialogs::message(const Caller& caller, MessageDialog dialog,
+Expected<void> PageDialogs::message(const Caller& caller, MessageDialog dialog,
                                                       std::function<void(std::string)> done) {
     return show<std::string>(
         caller, "Cancel", std::move(done), [this, &dialog](DialogOwner owner, auto answer) {
@@ -36,7 +37,7 @@ std::expected<void, std::string> PageDialogs::message(const Caller& caller, Mess
         });
 }
 
-std::expected<void, std::string> PageDialogs::open(
+Expected<void> PageDialogs::open(
     const Caller& caller, FileDialog dialog,
     std::function<void(std::optional<std::vector<std::filesystem::path>>)> done) {
     return show<std::optional<std::vector<std::filesystem::path>>>(
@@ -45,7 +46,7 @@ std::expected<void, std::string> PageDialogs::open(
         });
 }
 
-std::expected<void, std::string> PageDialogs::save(
+Expected<void> PageDialogs::save(
     const Caller& caller, FileDialog dialog,
     std::function<void(std::optional<std::filesystem::path>)> done) {
     return show<std::optional<std::filesystem::path>>(

@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "core/random_token.hpp"
 
 #include <array>
@@ -6,7 +7,7 @@
 
 namespace windhover {
 
-std::expected<std::string, std::string> random_token() {
+Expected<std::string> random_token() {
     std::array<unsigned char, 32> bytes{};
     if (auto filled = system_random_bytes(bytes); !filled) return std::unexpected(filled.error());
     static constexpr char digits[] = "0123456789abcdef";

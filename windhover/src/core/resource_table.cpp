@@ -5,13 +5,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "windhover/error.hpp"
 #include "core/system_random.hpp"
 #include "windhover/resources.hpp"
 
 namespace windhover {
 namespace {
 
-std::expected<ResourceId, std::string> random_id() {
+Expected<ResourceId> random_id() {
     for (;;) {
         std::array<unsigned char, sizeof(std::uint64_t)> bytes{};
         if (auto filled = system_random_bytes(bytes); !filled)
@@ -42,7 +43,7 @@ ResourceTable::ResourceTable(std::size_t per_page_limit)
 
 ResourceTable::~ResourceTable() = default;
 
-std::expected<ResourceId, std::string> ResourceTable::insert(PageId page,
+Expected<ResourceId> ResourceTable::insert(PageId page,
                                                              std::shared_ptr<void> object,
                                                              std::type_index type,
                                                              BudgetClaim claim) {
@@ -50,11 +51,11 @@ std::expected<ResourceId, std::string> ResourceTable::insert(PageId page,
     // Under the table's lock: a page closes its budget before its resources are dropped, so a
     // resource of a live page added now is dropped with it, and none comes after.
     if (claim.page() != page || !claim.live())
-        return std::unexpected(std::string("the page has gone"));
+        return refused(std::string("the page has gone"));
     auto& items = pages_->by_page[page];
     if (items.size() >= per_page_limit_) {
         if (items.empty()) pages_->by_page.erase(page);
-        return std::unexpected("too many open resources (limit " + std::to_string(per_page_limit_) +
+        return over_limit("too many open resources (limit " + std::to_string(per_page_limit_) +
                                ")");
     }
     for (;;) {

@@ -5,9 +5,11 @@
 #include <span>
 #include <string>
 
+#include "windhover/error.hpp"
+
 namespace windhover {
 
 // Fills all of `bytes`; the error says why the source gave nothing.
-[[nodiscard]] std::expected<void, std::string> system_random_bytes(std::span<unsigned char> bytes);
+[[nodiscard]] Expected<void> system_random_bytes(std::span<unsigned char> bytes);
 
 }  // namespace windhover

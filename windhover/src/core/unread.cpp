@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "core/unread.hpp"
 
 #include <type_traits>
@@ -12,11 +13,11 @@ Unread::Unread(Bytes bytes) : size_(bytes.size()), source_(std::move(bytes)) {}
 Unread::Unread(std::size_t size, Reader read) : size_(size), source_(std::move(read)) {}
 
 template <class Out>
-std::expected<Out, std::string> Unread::take() {
+Expected<Out> Unread::take() {
     if (auto* held = std::get_if<Out>(&source_)) return std::exchange(*held, Out());
     Out out;
     if (auto* read = std::get_if<Reader>(&source_)) {
-        if (!*read) return std::unexpected(std::string("the call's bytes were read already"));
+        if (!*read) return internal_error(std::string("the call's bytes were read already"));
         out.resize(size_);
         auto done = std::exchange(
             *read, Reader())(std::span(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
@@ -33,11 +34,11 @@ std::expected<Out, std::string> Unread::take() {
     return out;
 }
 
-std::expected<std::string, std::string> Unread::text() && {
+Expected<std::string> Unread::text() && {
     return take<std::string>();
 }
 
-std::expected<Bytes, std::string> Unread::bytes() && {
+Expected<Bytes> Unread::bytes() && {
     return take<Bytes>();
 }
 

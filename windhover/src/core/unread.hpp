@@ -12,6 +12,7 @@
 #include <string>
 #include <variant>
 
+#include "windhover/error.hpp"
 #include "windhover/byte_buffer.hpp"
 
 namespace windhover::bridge {
@@ -20,7 +21,7 @@ class Unread {
   public:
     // Fills `destination`, which is exactly the size, with the bytes.
     using Reader =
-        std::move_only_function<std::expected<void, std::string>(std::span<std::uint8_t>)>;
+        std::move_only_function<Expected<void>(std::span<std::uint8_t>)>;
 
     Unread() = default;
     Unread(std::string text);  // NOLINT(google-explicit-constructor): in memory already
@@ -31,12 +32,12 @@ class Unread {
     [[nodiscard]] bool empty() const { return size_ == 0; }
 
     // The bytes, read now; once.
-    [[nodiscard]] std::expected<std::string, std::string> text() &&;
-    [[nodiscard]] std::expected<Bytes, std::string> bytes() &&;
+    [[nodiscard]] Expected<std::string> text() &&;
+    [[nodiscard]] Expected<Bytes> bytes() &&;
 
   private:
     template <class Out>
-    std::expected<Out, std::string> take();
+    Expected<Out> take();
 
     std::size_t size_ = 0;
     std::variant<std::string, Bytes, Reader> source_;

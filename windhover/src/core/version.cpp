@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "windhover/version.hpp"
 
 #include <algorithm>
@@ -20,16 +21,16 @@ bool all_digits(std::string_view text) {
 }
 
 // A numeric part: digits only, no leading zero unless it is "0", and it fits 64 bits.
-std::expected<std::uint64_t, std::string> parse_number(std::string_view text,
+Expected<std::uint64_t> parse_number(std::string_view text,
                                                        std::string_view what) {
     if (text.empty() || !all_digits(text))
-        return std::unexpected(std::string(what) + " is not a number");
+        return bad_argument(std::string(what) + " is not a number");
     if (text.size() > 1 && text.front() == '0')
-        return std::unexpected(std::string(what) + " has a leading zero");
+        return bad_argument(std::string(what) + " has a leading zero");
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size())
-        return std::unexpected(std::string(what) + " is too large");
+        return bad_argument(std::string(what) + " is too large");
     return value;
 }
 
@@ -53,9 +54,9 @@ std::optional<std::string> check_identifiers(std::string_view text, std::string_
 
 }  // namespace
 
-std::expected<SemVer, std::string> parse_semver(std::string_view text) {
+Expected<SemVer> parse_semver(std::string_view text) {
     const auto fail = [text](const std::string& reason) {
-        return std::unexpected("invalid version \"" + std::string(text) + "\": " + reason);
+        return bad_argument("invalid version \"" + std::string(text) + "\": " + reason);
     };
 
     SemVer version;
@@ -82,7 +83,7 @@ std::expected<SemVer, std::string> parse_semver(std::string_view text) {
         if (last != (dot == std::string_view::npos))
             return fail("expected three numbers separated by dots");
         const auto number = parse_number(core.substr(0, dot), names[i]);
-        if (!number) return fail(number.error());
+        if (!number) return fail(number.error().message);
         *parts[i] = *number;
         if (!last) core.remove_prefix(dot + 1);
     }

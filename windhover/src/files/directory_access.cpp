@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "windhover/error.hpp"
 #include "files/file_access.hpp"
 #include "files/os_error.hpp"
 #include "files/path_check.hpp"
@@ -39,7 +40,7 @@ std::expected<void, int> create_base(const Host& host, const ScopedPath& path, b
 
 }  // namespace
 
-std::expected<void, std::string> make_directory(const Host& host, const ScopedPath& path,
+Expected<void> make_directory(const Host& host, const ScopedPath& path,
                                                 bool recursive) {
     const auto fail = [&](int error) {
         return std::unexpected(os_failure("create directory", path.shown(), error));
@@ -56,7 +57,7 @@ std::expected<void, std::string> make_directory(const Host& host, const ScopedPa
     return {};
 }
 
-std::expected<std::vector<DirectoryEntry>, std::string> read_directory(const ScopedPath& path) {
+Expected<std::vector<DirectoryEntry>> read_directory(const ScopedPath& path) {
     const auto fail = [&](int error) {
         return std::unexpected(os_failure("read directory", path.shown(), error));
     };
@@ -70,7 +71,7 @@ std::expected<std::vector<DirectoryEntry>, std::string> read_directory(const Sco
     return std::move(*entries);
 }
 
-std::expected<bool, std::string> exists(const ScopedPath& path) {
+Expected<bool> exists(const ScopedPath& path) {
     // Missing, or below something that is not a directory: either way there is nothing there.
     const auto absent = [](int error) { return error == ENOENT || error == ENOTDIR; };
     auto base = open_base(path.base());

@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "files/line_reader.hpp"
 
 #include <array>
@@ -12,7 +13,7 @@ namespace windhover::files {
 FileLineReader::FileLineReader(File file, std::string shown_path, std::size_t max_line)
     : file_(std::move(file)), shown_path_(std::move(shown_path)), max_line_(max_line) {}
 
-std::expected<void, std::string> FileLineReader::fill() {
+Expected<void> FileLineReader::fill() {
     // Drop what was handed out already so the buffer does not grow with the file.
     buffer_.erase(0, start_);
     scanned_ -= start_;
@@ -20,7 +21,7 @@ std::expected<void, std::string> FileLineReader::fill() {
     std::array<char, line_read_bytes> chunk{};
     const auto got = read_some(file_, chunk.data(), chunk.size());
     if (!got)
-        return std::unexpected("failed to read " + shown_path_ + ": " +
+        return platform_error("failed to read " + shown_path_ + ": " +
                                std::generic_category().message(got.error()));
     if (*got == 0)
         end_of_file_ = true;
@@ -29,10 +30,10 @@ std::expected<void, std::string> FileLineReader::fill() {
     return {};
 }
 
-std::expected<std::optional<std::string>, std::string> FileLineReader::next() {
+Expected<std::optional<std::string>> FileLineReader::next() {
     std::scoped_lock lock(mutex_);
     const auto too_long = [&] {
-        return std::unexpected("failed to read " + shown_path_ + ": line " +
+        return over_limit("failed to read " + shown_path_ + ": line " +
                                std::to_string(line_number_ + 1) + " is longer than the " +
                                std::to_string(max_line_) + " bytes one read takes");
     };
@@ -52,12 +53,12 @@ std::expected<std::optional<std::string>, std::string> FileLineReader::next() {
     if (line.ends_with('\r')) line.pop_back();
     ++line_number_;
     if (!valid_utf8(line))
-        return std::unexpected("failed to read " + shown_path_ + ": line " +
+        return bad_argument("failed to read " + shown_path_ + ": line " +
                                std::to_string(line_number_) + " is not valid UTF-8");
     return line;
 }
 
-std::expected<std::shared_ptr<LineReader>, std::string> open_lines(const ScopedPath& path) {
+Expected<std::shared_ptr<LineReader>> open_lines(const ScopedPath& path) {
     auto file = open_readable(path);
     if (!file) return std::unexpected(file.error());
     std::shared_ptr<LineReader> reader =

@@ -9,6 +9,7 @@
 
 #include <windhover/scoped_files.hpp>
 
+#include "windhover/error.hpp"
 #include "files/file.hpp"
 
 namespace windhover::files {
@@ -19,10 +20,10 @@ class FileLineReader final : public LineReader {
     // `max_line` bytes is an error rather than a buffer that grows with the file.
     FileLineReader(File file, std::string shown_path, std::size_t max_line);
 
-    [[nodiscard]] std::expected<std::optional<std::string>, std::string> next() override;
+    [[nodiscard]] Expected<std::optional<std::string>> next() override;
 
   private:
-    [[nodiscard]] std::expected<void, std::string> fill();
+    [[nodiscard]] Expected<void> fill();
 
     std::mutex mutex_;
     File file_;

@@ -23,10 +23,35 @@ std::string reason(int error) {
     return std::generic_category().message(error);
 }
 
+ErrorKind kind_of(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return ErrorKind::not_found;
+        case EACCES:
+        case EPERM:
+        case ELOOP:
+        case EXDEV:
+        case EROFS:
+        case name_not_allowed:
+        case name_is_alias:
+            return ErrorKind::refused;
+        case ENOSPC:
+        case EFBIG:
+        case EMFILE:
+        case ENFILE:
+        case ENAMETOOLONG:
+            return ErrorKind::limit;
+        default:
+            return ErrorKind::platform;
+    }
+}
+
 }  // namespace
 
-std::string os_failure(std::string_view action, std::string_view path, int error) {
-    return "failed to " + std::string(action) + " " + std::string(path) + ": " + reason(error);
+Error os_failure(std::string_view action, std::string_view path, int error) {
+    return {kind_of(error),
+            "failed to " + std::string(action) + " " + std::string(path) + ": " + reason(error)};
 }
 
 }  // namespace windhover::files

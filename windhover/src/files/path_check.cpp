@@ -27,14 +27,14 @@ DirectoryLookup directories_of(const Host& host) {
     return [&host](BaseDirectory which) { return host.directory(which); };
 }
 
-std::expected<Beneath, std::string> check_path(std::string_view given,
+Expected<Beneath> check_path(std::string_view given,
                                                std::span<const Scope* const> scopes,
                                                const DirectoryLookup& lookup) {
-    const auto forbidden = [&] { return std::unexpected("forbidden path: " + std::string(given)); };
+    const auto forbidden = [&] { return refused("forbidden path: " + std::string(given)); };
     auto absolute = absolute_path(given, lookup);
     if (!absolute) {
         if (absolute.error().kind == PathError::Kind::refused) return forbidden();
-        return std::unexpected(std::move(absolute.error().detail));
+        return platform_error(std::move(absolute.error().detail));
     }
     auto beneath = match_scope(*absolute, scopes, lookup);
     if (!beneath) return forbidden();
@@ -46,11 +46,8 @@ bool some_denied(std::span<const Scope* const> scopes) {
         scopes, [](const Scope* scope) { return scope != nullptr && !scope->deny.empty(); });
 }
 
-std::expected<ScopedPath, std::string> resolve_path(const Host& host, const Call& call) {
-    const auto it = call.args.find("path");
-    if (it == call.args.end() || !it->is_string())
-        return std::unexpected(std::string("invalid argument path: expected a string"));
-    std::string shown = it->get<std::string>();
+Expected<ScopedPath> resolve_path(const Host& host, const Call& call, std::string_view path) {
+    std::string shown(path);
     auto scopes = scopes_for(host.context().capabilities, call.grants);
     auto where = check_path(shown, scopes, directories_of(host));
     if (!where) return std::unexpected(std::move(where.error()));
@@ -61,7 +58,7 @@ std::expected<ScopedPath, std::string> resolve_path(const Host& host, const Call
 PathJudgement judge_path(const Authority& authority, std::span<const Grant* const> grants,
                          const DirectoryLookup& lookup, std::string_view given) {
     auto absolute = absolute_path(given, lookup);
-    if (!absolute) return {.absolute = std::unexpected(std::move(absolute.error().detail))};
+    if (!absolute) return {.absolute = platform_error(std::move(absolute.error().detail))};
     const auto scopes = scopes_for(authority, grants);
     const auto decision = decide_scope(*absolute, scopes, lookup);
     PathJudgement judgement{.absolute = std::move(*absolute),

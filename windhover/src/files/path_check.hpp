@@ -11,6 +11,7 @@
 #include <windhover/host.hpp>
 #include <windhover/scoped_files.hpp>
 
+#include "windhover/error.hpp"
 #include "files/path_scope.hpp"
 
 namespace windhover::files {
@@ -23,7 +24,7 @@ namespace windhover::files {
 
 // Where `given` may be opened from, or the error to answer: "forbidden path: " + `given` for a
 // path the scope does not let through.
-[[nodiscard]] std::expected<Beneath, std::string> check_path(std::string_view given,
+[[nodiscard]] Expected<Beneath> check_path(std::string_view given,
                                                              std::span<const Scope* const> scopes,
                                                              const DirectoryLookup& lookup);
 

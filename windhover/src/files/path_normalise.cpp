@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "files/path_normalise.hpp"
 
 #include <vector>
@@ -7,7 +8,7 @@
 namespace windhover::files {
 namespace {
 
-PathError refused(std::string detail) {
+PathError refusal(std::string detail) {
     return {PathError::Kind::refused, std::move(detail)};
 }
 
@@ -36,7 +37,7 @@ std::string normalise_absolute(std::string_view absolute) {
     return out;
 }
 
-std::expected<std::string, std::string> resolve_directory(BaseDirectory which,
+Expected<std::string> resolve_directory(BaseDirectory which,
                                                           const DirectoryLookup& lookup) {
     auto directory = lookup(which);
     if (!directory) return std::unexpected(std::move(directory.error()));
@@ -44,7 +45,7 @@ std::expected<std::string, std::string> resolve_directory(BaseDirectory which,
     // A relative answer would make the scope depend on the working directory.
     if (!spelt) {
         const std::u8string text = directory->u8string();
-        return std::unexpected("not an absolute directory: " +
+        return platform_error("not an absolute directory: " +
                                std::string(text.begin(), text.end()));
     }
     return normalise_absolute(*spelt);
@@ -52,9 +53,9 @@ std::expected<std::string, std::string> resolve_directory(BaseDirectory which,
 
 std::expected<std::string, PathError> absolute_path(std::string_view as_given,
                                                     const DirectoryLookup& lookup) {
-    if (as_given.size() > max_path_length) return std::unexpected(refused("path too long"));
+    if (as_given.size() > max_path_length) return std::unexpected(refusal("path too long"));
     if (as_given.find('\0') != std::string_view::npos)
-        return std::unexpected(refused("path contains a NUL byte"));
+        return std::unexpected(refusal("path contains a NUL byte"));
     const std::string forward = with_forward_separators(as_given, system_path_style);
     const std::string_view given = forward;
 
@@ -64,22 +65,22 @@ std::expected<std::string, PathError> absolute_path(std::string_view as_given,
         const std::string_view variable = given.substr(0, slash);
         const auto which = base_directory_from_variable(variable);
         if (!which)
-            return std::unexpected(refused("unknown base directory " + std::string(variable)));
+            return std::unexpected(refusal("unknown base directory " + std::string(variable)));
         auto directory = resolve_directory(*which, lookup);
         if (!directory)
             return std::unexpected(
                 PathError{PathError::Kind::unresolved,
-                          "failed to resolve " + std::string(variable) + ": " + directory.error()});
+                          "failed to resolve " + std::string(variable) + ": " + directory.error().message});
         combined = std::move(*directory);
         combined += given.substr(slash);
     } else if (auto absolute = absolute_spelling(given, system_path_style)) {
         combined = std::move(*absolute);
     } else {
-        return std::unexpected(refused("relative path without a base directory"));
+        return std::unexpected(refusal("relative path without a base directory"));
     }
 
     std::string normal = normalise_absolute(combined);
-    if (normal.size() > max_path_length) return std::unexpected(refused("path too long"));
+    if (normal.size() > max_path_length) return std::unexpected(refusal("path too long"));
     return normal;
 }
 

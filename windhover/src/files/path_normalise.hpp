@@ -9,6 +9,8 @@
 
 #include <windhover/scoped_files.hpp>
 
+#include "windhover/error.hpp"
+
 namespace windhover::files {
 
 // Longer than any path the system would open; a longer one is only ever an attack or a mistake.
@@ -35,7 +37,7 @@ struct PathError {
 
 // The normal form of the directory a variable names, or nothing when the lookup fails or
 // answers a relative path.
-[[nodiscard]] std::expected<std::string, std::string> resolve_directory(
+[[nodiscard]] Expected<std::string> resolve_directory(
     BaseDirectory which, const DirectoryLookup& lookup);
 
 }  // namespace windhover::files

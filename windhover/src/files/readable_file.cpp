@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "files/readable_file.hpp"
 
 #include <algorithm>
@@ -17,12 +18,12 @@ namespace {
 constexpr std::size_t piece_bytes = 1024 * 1024;
 
 // Reads until `into` is full or the file ends; how much was read. Gives up once `stop` is raised.
-std::expected<std::size_t, std::string> fill(const ReadableFile& file, std::span<char> into,
+Expected<std::size_t> fill(const ReadableFile& file, std::span<char> into,
                                              std::stop_token stop) {
     std::size_t filled = 0;
     while (filled < into.size()) {
         if (stop.stop_requested())
-            return std::unexpected("failed to read " + file.shown +
+            return refused("failed to read " + file.shown +
                                    ": the page that asked has gone");
         const auto got =
             read_some(file.file, into.data() + filled, std::min(into.size() - filled, piece_bytes));
@@ -34,7 +35,7 @@ std::expected<std::size_t, std::string> fill(const ReadableFile& file, std::span
 }
 
 // The size the file claims, refused above the limit before a byte is read.
-std::expected<std::size_t, std::string> size_within(const ReadableFile& file, std::uint64_t limit) {
+Expected<std::size_t> size_within(const ReadableFile& file, std::uint64_t limit) {
     const auto status = status_of(file.file);
     if (!status) return std::unexpected(os_failure("read", file.shown, status.error()));
     if (status->size > limit) return std::unexpected(too_large(file.shown, limit));
@@ -45,7 +46,7 @@ std::expected<std::size_t, std::string> size_within(const ReadableFile& file, st
 // the file grows: a file that is being written to may outgrow its size, but never past one byte
 // more than the limit.
 template <class Buffer>
-std::expected<void, std::string> read_on(const ReadableFile& file, Buffer& buffer,
+Expected<void> read_on(const ReadableFile& file, Buffer& buffer,
                                          std::size_t filled, std::uint64_t limit,
                                          std::stop_token stop) {
     for (;;) {
@@ -67,7 +68,7 @@ std::expected<void, std::string> read_on(const ReadableFile& file, Buffer& buffe
 
 }  // namespace
 
-std::expected<ReadableFile, std::string> open_readable(const ScopedPath& path) {
+Expected<ReadableFile> open_readable(const ScopedPath& path) {
     const auto fail = [&](int error) {
         return std::unexpected(os_failure("read", path.shown(), error));
     };
@@ -79,9 +80,9 @@ std::expected<ReadableFile, std::string> open_readable(const ScopedPath& path) {
     if (!status) return fail(status.error());
     if (status->kind.directory) return fail(EISDIR);
     if (!status->kind.file)
-        return std::unexpected("failed to read " + path.shown() + ": not a regular file");
+        return bad_argument("failed to read " + path.shown() + ": not a regular file");
     if (some_denied(path.scopes()) && status->links > 1)
-        return std::unexpected("failed to read " + path.shown() + ": the file has " +
+        return refused("failed to read " + path.shown() + ": the file has " +
                                std::to_string(status->links) +
                                " hard links, and another of its names may lie in a denied folder");
     return ReadableFile{std::move(*file), path.shown()};
@@ -91,7 +92,7 @@ std::expected<ReadableFile, std::string> open_readable(const ScopedPath& path) {
 // the kernel where that memory is a file, read into it otherwise. The memory is the file's size
 // exactly, since a transport may hand all of it to the page; one byte read past it tells whether
 // the file grew meanwhile.
-std::expected<ByteBuffer, std::string> read_bytes(Host& host, const ReadableFile& file,
+Expected<ByteBuffer> read_bytes(Host& host, const ReadableFile& file,
                                                   std::uint64_t limit, std::stop_token stop) {
     const auto size = size_within(file, limit);
     if (!size) return std::unexpected(size.error());
@@ -124,7 +125,7 @@ std::expected<ByteBuffer, std::string> read_bytes(Host& host, const ReadableFile
     return ByteBuffer(std::move(grown));
 }
 
-std::expected<std::string, std::string> read_text(const ReadableFile& file, std::uint64_t limit,
+Expected<std::string> read_text(const ReadableFile& file, std::uint64_t limit,
                                                   std::stop_token stop) {
     const auto size = size_within(file, limit);
     if (!size) return std::unexpected(size.error());
@@ -137,27 +138,27 @@ std::expected<std::string, std::string> read_text(const ReadableFile& file, std:
     return text;
 }
 
-std::expected<ByteBuffer, std::string> read_file(Host& host, const ScopedPath& path,
+Expected<ByteBuffer> read_file(Host& host, const ScopedPath& path,
                                                  std::stop_token stop) {
     auto file = open_readable(path);
     if (!file) return std::unexpected(std::move(file.error()));
     return read_bytes(host, *file, read_limit, stop);
 }
 
-std::expected<std::string, std::string> read_text_file(const ScopedPath& path,
+Expected<std::string> read_text_file(const ScopedPath& path,
                                                        std::stop_token stop) {
     auto file = open_readable(path);
     if (!file) return std::unexpected(std::move(file.error()));
     auto text = read_text(*file, read_limit, stop);
     if (!text) return std::unexpected(std::move(text.error()));
     if (!valid_utf8(*text))
-        return std::unexpected("failed to read " + file->shown + ": not valid UTF-8 text");
+        return bad_argument("failed to read " + file->shown + ": not valid UTF-8 text");
     return text;
 }
 
-std::string too_large(std::string_view shown, std::uint64_t limit) {
-    return "failed to read " + std::string(shown) + ": larger than the " + std::to_string(limit) +
-           " bytes one read takes";
+Error too_large(std::string_view shown, std::uint64_t limit) {
+    return {ErrorKind::limit, "failed to read " + std::string(shown) + ": larger than the " +
+                                  std::to_string(limit) + " bytes one read takes"};
 }
 
 }  // namespace windhover::files

@@ -10,6 +10,7 @@
 #include <windhover/host.hpp>
 #include <windhover/scoped_files.hpp>
 
+#include "windhover/error.hpp"
 #include "files/file.hpp"
 
 namespace windhover::files {
@@ -21,20 +22,20 @@ struct ReadableFile {
 
 // The terms `read_file` states: a regular file, with a single name where the scopes deny some
 // folders.
-[[nodiscard]] std::expected<ReadableFile, std::string> open_readable(const ScopedPath& path);
+[[nodiscard]] Expected<ReadableFile> open_readable(const ScopedPath& path);
 
 // The whole file, as bytes or as text; a file above `limit` is refused before a byte is read,
 // and one that grows past it while being read is refused too. Reading gives up once `stop` is
 // raised.
-[[nodiscard]] std::expected<ByteBuffer, std::string> read_bytes(Host& host,
+[[nodiscard]] Expected<ByteBuffer> read_bytes(Host& host,
                                                                 const ReadableFile& file,
                                                                 std::uint64_t limit = read_limit,
                                                                 std::stop_token stop = {});
-[[nodiscard]] std::expected<std::string, std::string> read_text(const ReadableFile& file,
+[[nodiscard]] Expected<std::string> read_text(const ReadableFile& file,
                                                                 std::uint64_t limit = read_limit,
                                                                 std::stop_token stop = {});
 
 // "failed to read <path>: larger than the <limit> bytes one read takes"
-[[nodiscard]] std::string too_large(std::string_view shown, std::uint64_t limit);
+[[nodiscard]] Error too_large(std::string_view shown, std::uint64_t limit);
 
 }  // namespace windhover::files

@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "windhover/error.hpp"
+
 namespace windhover {
 
 class DevTools {
   public:
     virtual ~DevTools() = default;
     // Opens the inspector of window `label`'s web view, or closes it; true when now open.
-    [[nodiscard]] virtual std::expected<bool, std::string> toggle_devtools(
+    [[nodiscard]] virtual Expected<bool> toggle_devtools(
         std::string_view label) = 0;
 };
 

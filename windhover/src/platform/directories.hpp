@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "windhover/error.hpp"
 #include "windhover/base_directory.hpp"
 
 namespace windhover {
@@ -12,7 +13,7 @@ namespace windhover {
 class Directories {
   public:
     virtual ~Directories() = default;
-    [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> directory(
+    [[nodiscard]] virtual Expected<std::filesystem::path> directory(
         BaseDirectory which) const = 0;
 };
 

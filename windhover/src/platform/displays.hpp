@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "windhover/error.hpp"
 #include "platform/windows.hpp"
 
 namespace windhover {
@@ -29,7 +30,7 @@ class Displays {
     // The display that holds most of window `label`; nothing when there is no such window.
     [[nodiscard]] virtual std::optional<Monitor> window_monitor(std::string_view label) const = 0;
     // Where the pointer is; an error value on a desktop without one ("no pointer").
-    [[nodiscard]] virtual std::expected<Position, std::string> cursor_position() const = 0;
+    [[nodiscard]] virtual Expected<Position> cursor_position() const = 0;
 };
 
 }  // namespace windhover

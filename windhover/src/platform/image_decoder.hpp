@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 
+#include "windhover/error.hpp"
 #include "core/image.hpp"
 
 namespace windhover {
@@ -17,7 +18,7 @@ namespace windhover {
 class ImageDecoder {
   public:
     virtual ~ImageDecoder() = default;
-    [[nodiscard]] virtual std::expected<Image, std::string> decode(
+    [[nodiscard]] virtual Expected<Image> decode(
         std::span<const std::uint8_t> bytes, std::stop_token stop) const = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "windhover/error.hpp"
 #include "core/menu_model.hpp"
 #include "platform/windows.hpp"
 
@@ -29,7 +30,7 @@ class Menus {
     virtual void refresh_menus() = 0;
     // Pops `menu` up over window `label`, at `at` (logical pixels from the top left of the
     // window's content) or where the pointer is.
-    [[nodiscard]] virtual std::expected<void, std::string> popup_menu(
+    [[nodiscard]] virtual Expected<void> popup_menu(
         std::string_view label, std::shared_ptr<MenuNode> menu, std::optional<Position> at) = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "windhover/error.hpp"
 #include "core/page_session.hpp"
 #include "core/web_policy.hpp"
 #include "platform/devtools.hpp"
@@ -59,7 +60,7 @@ class Platform {
     // Creates the event loop on the calling thread, which must be the process's main thread.
     // Fails, saying why, when the platform cannot show the app (no web-view runtime, no
     // display, the bridge's transport cannot be set up).
-    [[nodiscard]] static std::expected<std::unique_ptr<Platform>, std::string> create(
+    [[nodiscard]] static Expected<std::unique_ptr<Platform>> create(
         PlatformEvents& events, const PlatformOptions& options);
 
     // The default window icon, decoded the platform's way: on Linux from the application icon's

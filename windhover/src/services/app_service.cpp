@@ -1,8 +1,9 @@
 // What the application says about itself to page script.
+#include <span>
+
 #include "core/event_bus.hpp"
 #include "services/builtin.hpp"
 #include "services/page_listeners.hpp"
-#include "windhover/arguments.hpp"
 #include "windhover/host.hpp"
 #include "windhover/shell_version.hpp"
 
@@ -12,63 +13,69 @@ namespace {
 using nlohmann::json;
 
 // What the shell reports to the app's listeners (payloads in docs/commands.md).
-constexpr std::string_view app_events[] = {"window-focus", "theme-changed", "close-requested",
-                                           "menu"};
+enum class AppEvent { window_focus, theme_changed, close_requested, menu };
+constexpr Choice<AppEvent> app_events[] = {
+    {"window-focus", AppEvent::window_focus},
+    {"theme-changed", AppEvent::theme_changed},
+    {"close-requested", AppEvent::close_requested},
+    {"menu", AppEvent::menu},
+};
+[[maybe_unused]] std::span<const Choice<AppEvent>> choices(AppEvent) {
+    return app_events;
+}
 
-std::expected<std::string, std::string> app_event(const Call& call) {
-    auto event = args::get<std::string>(call.args, "event");
-    if (!event) return event;
-    for (const auto known : app_events)
-        if (*event == known) return std::string(shell_event_prefix) + *event;
-    std::string names;
-    for (const auto known : app_events)
-        names += (names.empty() ? "\"" : ", \"") + std::string(known) + "\"";
-    return std::unexpected("unknown app event \"" + *event + "\"; the app reports " + names);
+struct AppListen {
+    AppEvent event = AppEvent::menu;
+    std::uint64_t handler = 0;
+    static constexpr auto fields =
+        windhover::fields(field("event", &AppListen::event),
+                          field("handler", &AppListen::handler, {.max = largest_page_number}));
+};
+
+// A command whose answer is fixed while the app runs.
+Command constant(std::string_view name, json value) {
+    return command<NoArguments>(name, Runs::on_main,
+                                [value](Call&, const NoArguments&) -> Result { return value; });
 }
 
 class AppService final : public Service {
   public:
-    explicit AppService(EventBus& bus) : bus_(bus) {}
-
-    [[nodiscard]] std::string_view name() const override { return "app"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
-                                                              const std::optional<json>&) override {
-        host_ = &host;
-        return {};
-    }
+    AppService(Host& host, EventBus& bus) : host_(host), bus_(bus) {}
 
     [[nodiscard]] std::vector<Command> commands() override {
+        const auto& context = host_.context();
         return {
-            command("version", Runs::on_main, {},
-                    answer([this](Call&&) -> Result { return Value{version()}; })),
-            command("name", Runs::on_main, {}, answer([this](Call&&) -> Result {
-                        return Value{json(std::string(host_->context().package.name))};
-                    })),
-            command("windhover_version", Runs::on_main, {}, answer([](Call&&) -> Result {
-                        return Value{json(std::string(shell_version))};
-                    })),
-            command("identifier", Runs::on_main, {}, answer([this](Call&&) -> Result {
-                        return Value{json(std::string(host_->context().config.identifier))};
-                    })),
+            constant("version", version()),
+            constant("name", std::string(context.package.name)),
+            constant("windhover_version", std::string(shell_version)),
+            constant("identifier", std::string(context.config.identifier)),
             // Running from a plain build folder, not from an installer's package.
-            command("bundle_type", Runs::on_main, {},
-                    answer([](Call&&) -> Result { return Value{json(nullptr)}; })),
-            command("supports_multiple_windows", Runs::on_main, {},
-                    answer([](Call&&) -> Result { return Value{json(true)}; })),
-            command("register_listener", Runs::on_main, {"event", "handler"},
-                    answer([this](Call&& call) -> Result {
-                        auto event = app_event(call);
-                        if (!event) return std::unexpected(event.error());
-                        return listen_from_page(bus_, call, *event, true);
-                    })),
-            command("remove_listener", Runs::on_main, {"id"},
-                    answer([this](Call&& call) { return unlisten_from_page(bus_, call); })),
+            constant("bundle_type", nullptr),
+            constant("supports_multiple_windows", true),
+            command<AppListen>("register_listener", Runs::on_main,
+                               [this](Call& call, const AppListen& args) {
+                                   const Listen listen{
+                                       .event = std::string(shell_event_prefix) +
+                                                std::string(name_of(args.event)),
+                                       .handler = args.handler};
+                                   return listen_from_page(bus_, call, listen, true);
+                               }),
+            command<Unlisten>("remove_listener", Runs::on_main,
+                              [this](Call& call, const Unlisten& args) {
+                                  return unlisten_from_page(bus_, call, args);
+                              }),
         };
     }
 
   private:
+    static std::string_view name_of(AppEvent event) {
+        for (const auto& choice : app_events)
+            if (choice.value == event) return choice.name;
+        return {};
+    }
+
     json version() const {
-        const auto& v = host_->context().package.version;
+        const auto& v = host_.context().package.version;
         std::string text =
             std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
         if (!v.pre_release.empty()) text += "-" + v.pre_release;
@@ -76,14 +83,14 @@ class AppService final : public Service {
         return text;
     }
 
+    Host& host_;
     EventBus& bus_;
-    Host* host_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_app_service(EventBus& bus) {
-    return std::make_unique<AppService>(bus);
+ServiceFactory app_service(EventBus& bus) {
+    return factory<AppService>("app", std::ref(bus));
 }
 
 }  // namespace windhover

@@ -3,56 +3,55 @@
 #include "core/event_bus.hpp"
 #include "services/builtin.hpp"
 #include "services/page_listeners.hpp"
-#include "windhover/arguments.hpp"
 
 namespace windhover {
 namespace {
 
 using nlohmann::json;
 
-json payload_of(const Call& call) {
-    const auto it = call.args.find("payload");
-    return it == call.args.end() ? json(nullptr) : *it;
+struct Emit {
+    std::string event;
+    json payload;
+    static constexpr auto fields =
+        windhover::fields(field("event", &Emit::event), defaulted("payload", &Emit::payload));
+};
+
+struct EmitTo {
+    std::string label;
+    std::string event;
+    json payload;
+    static constexpr auto fields =
+        windhover::fields(field("label", &EmitTo::label), field("event", &EmitTo::event),
+                          defaulted("payload", &EmitTo::payload));
+};
+
+Result sent(Expected<void> emitted) {
+    if (!emitted) return std::unexpected(std::move(emitted.error()));
+    return Value{json(nullptr)};
 }
 
 class EventService final : public Service {
   public:
-    explicit EventService(EventBus& bus) : bus_(bus) {}
-
-    [[nodiscard]] std::string_view name() const override { return "event"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(Host&,
-                                                              const std::optional<json>&) override {
-        return {};
-    }
+    EventService(Host&, EventBus& bus) : bus_(bus) {}
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            command("listen", Runs::on_main, {"event", "handler"},
-                    answer([this](Call&& call) -> Result {
-                        auto event = args::get<std::string>(call.args, "event");
-                        if (!event) return std::unexpected(event.error());
-                        return listen_from_page(bus_, call, *event);
-                    })),
-            command("unlisten", Runs::on_main, {"id"},
-                    answer([this](Call&& call) { return unlisten_from_page(bus_, call); })),
-            command("emit", Runs::on_main, {"event", "payload"},
-                    answer([this](Call&& call) -> Result {
-                        auto event = args::get<std::string>(call.args, "event");
-                        if (!event) return std::unexpected(event.error());
-                        if (auto sent = bus_.emit(*event, payload_of(call)); !sent)
-                            return std::unexpected(sent.error());
-                        return Value{json(nullptr)};
-                    })),
-            command("emit_to", Runs::on_main, {"label", "event", "payload"},
-                    answer([this](Call&& call) -> Result {
-                        auto label = args::get<std::string>(call.args, "label");
-                        if (!label) return std::unexpected(label.error());
-                        auto event = args::get<std::string>(call.args, "event");
-                        if (!event) return std::unexpected(event.error());
-                        if (auto sent = bus_.emit_to(*label, *event, payload_of(call)); !sent)
-                            return std::unexpected(sent.error());
-                        return Value{json(nullptr)};
-                    })),
+            command<Listen>("listen", Runs::on_main,
+                            [this](Call& call, const Listen& args) {
+                                return listen_from_page(bus_, call, args);
+                            }),
+            command<Unlisten>("unlisten", Runs::on_main,
+                              [this](Call& call, const Unlisten& args) {
+                                  return unlisten_from_page(bus_, call, args);
+                              }),
+            command<Emit>("emit", Runs::on_main,
+                          [this](Call&, const Emit& args) {
+                              return sent(bus_.emit(args.event, args.payload));
+                          }),
+            command<EmitTo>("emit_to", Runs::on_main,
+                            [this](Call&, const EmitTo& args) {
+                                return sent(bus_.emit_to(args.label, args.event, args.payload));
+                            }),
         };
     }
 
@@ -62,8 +61,8 @@ class EventService final : public Service {
 
 }  // namespace
 
-std::unique_ptr<Service> make_event_service(EventBus& bus) {
-    return std::make_unique<EventService>(bus);
+ServiceFactory event_service(EventBus& bus) {
+    return factory<EventService>("event", std::ref(bus));
 }
 
 }  // namespace windhover

@@ -3,13 +3,52 @@
 // reaches that page's app listeners as the "menu" event.
 #include "core/menu_model.hpp"
 #include "services/builtin.hpp"
-#include "windhover/arguments.hpp"
 #include "windhover/host.hpp"
 
 namespace windhover {
 namespace {
 
 using nlohmann::json;
+using Node = std::shared_ptr<MenuNode>;
+
+struct MenuOptions {
+    std::optional<std::string> id;
+    std::optional<std::string> text;
+    std::optional<bool> enabled;
+    std::optional<bool> checked;
+    std::optional<std::string> accelerator;
+    std::optional<ResourceId> icon;
+    std::optional<std::string> item;  // a predefined item's name
+    std::optional<std::vector<ResourceId>> items;
+    static constexpr auto fields = windhover::fields(
+        field("id", &MenuOptions::id), field("text", &MenuOptions::text),
+        field("enabled", &MenuOptions::enabled), field("checked", &MenuOptions::checked),
+        field("accelerator", &MenuOptions::accelerator), field("icon", &MenuOptions::icon, resource_ids),
+        field("item", &MenuOptions::item), field("items", &MenuOptions::items, resource_ids));
+};
+
+struct NewMenu {
+    MenuKind kind = MenuKind::menu;
+    MenuOptions options;
+    static constexpr auto fields =
+        windhover::fields(field("kind", &NewMenu::kind), defaulted("options", &NewMenu::options));
+};
+
+// Which options each kind takes; one given to a kind it does not apply to is refused.
+struct Option {
+    std::string_view name;
+    bool (*given)(const MenuOptions&);
+};
+constexpr Option options[] = {
+    {"id", [](const MenuOptions& o) { return o.id.has_value(); }},
+    {"text", [](const MenuOptions& o) { return o.text.has_value(); }},
+    {"enabled", [](const MenuOptions& o) { return o.enabled.has_value(); }},
+    {"checked", [](const MenuOptions& o) { return o.checked.has_value(); }},
+    {"accelerator", [](const MenuOptions& o) { return o.accelerator.has_value(); }},
+    {"icon", [](const MenuOptions& o) { return o.icon.has_value(); }},
+    {"item", [](const MenuOptions& o) { return o.item.has_value(); }},
+    {"items", [](const MenuOptions& o) { return o.items.has_value(); }},
+};
 
 struct KindOptions {
     MenuKind kind;
@@ -32,6 +71,103 @@ const KindOptions& options_of(MenuKind kind) {
     return kind_options[0];
 }
 
+struct Rid {
+    ResourceId rid = 0;
+    static constexpr auto fields = windhover::fields(field("rid", &Rid::rid, resource_ids));
+};
+
+struct Put {
+    ResourceId rid = 0;
+    std::vector<ResourceId> items;
+    static constexpr auto fields =
+        windhover::fields(field("rid", &Put::rid, resource_ids), field("items", &Put::items, resource_ids));
+};
+
+struct Insert {
+    ResourceId rid = 0;
+    std::vector<ResourceId> items;
+    std::size_t position = 0;
+    static constexpr auto fields =
+        windhover::fields(field("rid", &Insert::rid, resource_ids), field("items", &Insert::items, resource_ids),
+                          field("position", &Insert::position));
+};
+
+struct Remove {
+    ResourceId rid = 0;
+    ResourceId item = 0;
+    static constexpr auto fields =
+        windhover::fields(field("rid", &Remove::rid, resource_ids), field("item", &Remove::item, resource_ids));
+};
+
+struct RemoveAt {
+    ResourceId rid = 0;
+    std::size_t position = 0;
+    static constexpr auto fields =
+        windhover::fields(field("rid", &RemoveAt::rid, resource_ids), field("position", &RemoveAt::position));
+};
+
+struct Get {
+    ResourceId rid = 0;
+    std::string id;
+    static constexpr auto fields =
+        windhover::fields(field("rid", &Get::rid, resource_ids), field("id", &Get::id));
+};
+
+struct At {
+    double x = 0;
+    double y = 0;
+    static constexpr auto fields = windhover::fields(field("x", &At::x), field("y", &At::y));
+};
+
+struct Popup {
+    ResourceId rid = 0;
+    std::optional<std::string> window;  // the caller's own without one
+    std::optional<At> at;               // where the pointer is without one
+    static constexpr auto fields = windhover::fields(
+        field("rid", &Popup::rid, resource_ids), field("window", &Popup::window), field("at", &Popup::at));
+};
+
+struct WindowMenu {
+    ResourceId rid = 0;
+    std::optional<std::string> window;
+    static constexpr auto fields =
+        windhover::fields(field("rid", &WindowMenu::rid, resource_ids), field("window", &WindowMenu::window));
+};
+
+struct SetText {
+    ResourceId rid = 0;
+    std::string text;
+    static constexpr auto fields =
+        windhover::fields(field("rid", &SetText::rid, resource_ids), field("text", &SetText::text));
+};
+
+struct SetFlag {
+    ResourceId rid = 0;
+    bool value = false;
+};
+struct SetEnabled : SetFlag {
+    static constexpr auto fields =
+        windhover::fields(field("rid", &SetFlag::rid, resource_ids), field("enabled", &SetFlag::value));
+};
+struct SetChecked : SetFlag {
+    static constexpr auto fields =
+        windhover::fields(field("rid", &SetFlag::rid, resource_ids), field("checked", &SetFlag::value));
+};
+
+struct SetAccelerator {
+    ResourceId rid = 0;
+    std::optional<std::string> accelerator;  // none takes it away
+    static constexpr auto fields = windhover::fields(
+        field("rid", &SetAccelerator::rid, resource_ids), field("accelerator", &SetAccelerator::accelerator));
+};
+
+struct SetIcon {
+    ResourceId rid = 0;
+    std::optional<ResourceId> icon;  // none takes it away
+    static constexpr auto fields =
+        windhover::fields(field("rid", &SetIcon::rid, resource_ids), field("icon", &SetIcon::icon, resource_ids));
+};
+
 std::string a(MenuKind kind) {
     return "a " + std::string(kind_name(kind));
 }
@@ -40,26 +176,18 @@ json describe(const MenuNode& node) {
     return {{"rid", node.rid}, {"id", node.id}, {"kind", kind_name(node.kind)}};
 }
 
-json describe_or_null(const std::shared_ptr<MenuNode>& node) {
+json describe_or_null(const Node& node) {
     return node ? describe(*node) : json(nullptr);
 }
 
-std::expected<Position, std::string> point(const json& args) {
-    const auto& at = args.at("at");
-    if (!at.is_object() || !at.contains("x") || !at.contains("y") || !at.at("x").is_number() ||
-        !at.at("y").is_number())
-        return std::unexpected(std::string("argument \"at\" must be {x, y} with numbers"));
-    return Position{at.at("x").get<double>(), at.at("y").get<double>()};
+Result done() {
+    return Value{json(nullptr)};
 }
 
 class MenuService final : public Service {
   public:
-    MenuService(Windows& windows, Menus& menus) : windows_(windows), menus_(menus) {}
-
-    [[nodiscard]] std::string_view name() const override { return "menu"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
-                                                              const std::optional<json>&) override {
-        host_ = &host;
+    MenuService(Host& host, Windows& windows, Menus& menus)
+        : host_(host), windows_(windows), menus_(menus) {
         // A menu bar whose page has gone would answer clicks to no one: it goes with its page.
         host.on_page_end([this](PageId page) {
             for (const auto& label : windows_.window_labels())
@@ -67,294 +195,253 @@ class MenuService final : public Service {
                     menus_.set_menu_bar(label, nullptr);
             if (app_menu_ && app_menu_->owner == page) app_menu_.reset();
         });
-        return {};
     }
 
     [[nodiscard]] std::vector<Command> commands() override {
-        const auto on = [this](auto member) {
-            return answer([this, member](Call&& call) -> Result { return (this->*member)(call); });
-        };
         return {
-            command("new", Runs::on_main, {"kind", "options"}, on(&MenuService::make)),
-            command("create_default", Runs::on_main, {}, on(&MenuService::create_default)),
-            command("append", Runs::on_main, {"rid", "items"}, on(&MenuService::append)),
-            command("prepend", Runs::on_main, {"rid", "items"}, on(&MenuService::prepend)),
-            command("insert", Runs::on_main, {"rid", "items", "position"},
-                    on(&MenuService::insert)),
-            command("remove", Runs::on_main, {"rid", "item"}, on(&MenuService::remove)),
-            command("remove_at", Runs::on_main, {"rid", "position"}, on(&MenuService::remove_at)),
-            command("items", Runs::on_main, {"rid"}, on(&MenuService::items)),
-            command("get", Runs::on_main, {"rid", "id"}, on(&MenuService::get)),
-            command("popup", Runs::on_main, {"rid", "window", "at"}, on(&MenuService::popup)),
-            command("set_as_window_menu", Runs::on_main, {"rid", "window"},
-                    on(&MenuService::set_as_window_menu)),
-            command("set_as_app_menu", Runs::on_main, {"rid"}, on(&MenuService::set_as_app_menu)),
-            command("set_as_windows_menu_for_nsapp", Runs::on_main, {"rid"},
-                    on(&MenuService::application_wide_menu)),
-            command("set_as_help_menu_for_nsapp", Runs::on_main, {"rid"},
-                    on(&MenuService::application_wide_menu)),
-            command("text", Runs::on_main, {"rid"}, on(&MenuService::text)),
-            command("set_text", Runs::on_main, {"rid", "text"}, on(&MenuService::set_text)),
-            command("is_enabled", Runs::on_main, {"rid"}, on(&MenuService::is_enabled)),
-            command("set_enabled", Runs::on_main, {"rid", "enabled"},
-                    on(&MenuService::set_enabled)),
-            command("is_checked", Runs::on_main, {"rid"}, on(&MenuService::is_checked)),
-            command("set_checked", Runs::on_main, {"rid", "checked"},
-                    on(&MenuService::set_checked)),
-            command("set_accelerator", Runs::on_main, {"rid", "accelerator"},
-                    on(&MenuService::set_accelerator)),
-            command("set_icon", Runs::on_main, {"rid", "icon"}, on(&MenuService::set_icon)),
+            row<NewMenu>("new", &MenuService::make),
+            row<NoArguments>("create_default", &MenuService::create_default),
+            row<Put>("append",
+                     [](MenuService& self, const Call& call, const Put& args) {
+                         return self.put(call, args.rid, args.items, std::nullopt);
+                     }),
+            row<Put>("prepend",
+                     [](MenuService& self, const Call& call, const Put& args) {
+                         return self.put(call, args.rid, args.items, 0);
+                     }),
+            row<Insert>("insert",
+                        [](MenuService& self, const Call& call, const Insert& args) {
+                            return self.put(call, args.rid, args.items, args.position);
+                        }),
+            row<Remove>("remove", &MenuService::remove),
+            row<RemoveAt>("remove_at", &MenuService::remove_at),
+            row<Rid>("items", &MenuService::items),
+            row<Get>("get", &MenuService::get),
+            row<Popup>("popup", &MenuService::popup),
+            row<WindowMenu>("set_as_window_menu", &MenuService::set_as_window_menu),
+            row<Rid>("set_as_app_menu", &MenuService::set_as_app_menu),
+            row<Rid>("set_as_windows_menu_for_nsapp", &MenuService::application_wide_menu),
+            row<Rid>("set_as_help_menu_for_nsapp", &MenuService::application_wide_menu),
+            row<Rid>("text",
+                     [](MenuService& self, const Call& call, const Rid& args) -> Result {
+                         auto node = self.labelled(call, args.rid);
+                         if (!node) return std::unexpected(node.error());
+                         return Value{json((*node)->text)};
+                     }),
+            row<SetText>("set_text", &MenuService::set_text),
+            row<Rid>("is_enabled",
+                     [](MenuService& self, const Call& call, const Rid& args) -> Result {
+                         auto node = self.labelled(call, args.rid);
+                         if (!node) return std::unexpected(node.error());
+                         return Value{json((*node)->enabled)};
+                     }),
+            row<SetEnabled>("set_enabled", &MenuService::set_enabled),
+            row<Rid>("is_checked",
+                     [](MenuService& self, const Call& call, const Rid& args) -> Result {
+                         auto node = self.check_item(call, args.rid);
+                         if (!node) return std::unexpected(node.error());
+                         return Value{json((*node)->checked)};
+                     }),
+            row<SetChecked>("set_checked", &MenuService::set_checked),
+            row<SetAccelerator>("set_accelerator", &MenuService::set_accelerator),
+            row<SetIcon>("set_icon", &MenuService::set_icon),
         };
     }
 
   private:
-    using Node = std::shared_ptr<MenuNode>;
-
-    std::expected<Node, std::string> node_at(const Call& call, std::string_view argument) const {
-        auto id = args::get<ResourceId>(call.args, argument);
-        if (!id) return std::unexpected(id.error());
-        auto node = host_->resources().get<MenuNode>(call.caller.page, *id);
-        if (!node)
-            return std::unexpected("no menu or menu item " + std::to_string(*id) + " in this page");
-        return node;
+    // Every menu command runs on the event loop, where the menus are shown.
+    template <class Args, class F>
+    Command row(std::string_view name, F handler) {
+        return command<Args>(name, Runs::on_main, [this, handler](Call& call, const Args& args) {
+            return std::invoke(handler, *this, call, args);
+        });
     }
 
-    std::expected<Node, std::string> node_of(const Call& call) const {
-        return node_at(call, "rid");
+    Expected<Node> node(const Call& call, ResourceId id) const {
+        auto found = host_.resources().get<MenuNode>(call.caller.page, id);
+        if (!found) return not_found("menu or menu item " + std::to_string(id) + " in this page");
+        return found;
     }
 
-    std::expected<Node, std::string> keep(const Call& call, MenuNode node) {
-        node.owner = call.caller.page;
-        if (node.id.empty()) node.id = "item-" + std::to_string(next_id_++);
+    Expected<std::vector<Node>> nodes(const Call& call, std::span<const ResourceId> ids) const {
+        std::vector<Node> found;
+        for (const auto id : ids) {
+            auto each = node(call, id);
+            if (!each) return std::unexpected(each.error());
+            found.push_back(std::move(*each));
+        }
+        return found;
+    }
+
+    Expected<Node> keep(const Call& call, MenuNode made) {
+        made.owner = call.caller.page;
+        if (made.id.empty()) made.id = "item-" + std::to_string(next_id_++);
         // Its texts and its place among its items; an icon is an image the page holds anyway.
-        auto claim = host_->budget().reserve(call.caller.page,
-                                             sizeof(MenuNode) + node.id.size() + node.text.size() +
-                                                 node.items.size() * sizeof(Node));
+        auto claim = host_.budget().reserve(call.caller.page,
+                                            sizeof(MenuNode) + made.id.size() + made.text.size() +
+                                                made.items.size() * sizeof(Node));
         if (!claim) return std::unexpected(std::move(claim.error()));
-        auto shared = std::make_shared<MenuNode>(std::move(node));
-        auto rid = host_->resources().add(call.caller.page, shared, std::move(*claim));
+        auto shared = std::make_shared<MenuNode>(std::move(made));
+        auto rid = host_.resources().add(call.caller.page, shared, std::move(*claim));
         if (!rid) return std::unexpected(rid.error());
         shared->rid = *rid;
         return shared;
     }
 
-    std::expected<std::vector<Node>, std::string> item_list(const Call& call,
-                                                            const json& list) const {
-        if (!list.is_array())
-            return std::unexpected(
-                std::string("argument \"items\" must be a list of item numbers"));
-        std::vector<Node> nodes;
-        for (const auto& entry : list) {
-            if (!entry.is_number_unsigned())
-                return std::unexpected(
-                    std::string("argument \"items\" must be a list of item numbers"));
-            auto node = host_->resources().get<MenuNode>(call.caller.page, entry.get<ResourceId>());
-            if (!node)
-                return std::unexpected("no menu or menu item " + entry.dump() + " in this page");
-            nodes.push_back(std::move(node));
-        }
-        return nodes;
-    }
-
-    Result make(const Call& call) {
-        auto kind_text = args::get<std::string>(call.args, "kind");
-        if (!kind_text) return std::unexpected(kind_text.error());
-        const auto kind = kind_named(*kind_text);
-        if (!kind)
-            return std::unexpected("unknown kind \"" + *kind_text +
-                                   "\"; it is one of \"Menu\", \"Submenu\", \"MenuItem\", "
-                                   "\"Check\", \"Icon\", \"Predefined\"");
-        const json options = call.args.contains("options") ? call.args["options"] : json::object();
-        if (!options.is_object())
-            return std::unexpected(std::string("argument \"options\" must be an object"));
-        const auto& allowed = options_of(*kind);
-        for (const auto& [key, value] : options.items())
-            if (std::ranges::find(allowed.options, std::string_view(key)) == allowed.options.end())
-                return std::unexpected("option \"" + key + "\" does not apply to " + a(*kind));
-
-        MenuNode node{.kind = *kind};
-        if (auto id = args::get_or<std::string>(options, "id", ""); !id)
-            return std::unexpected(id.error());
-        else
-            node.id = *id;
-        if (*kind == MenuKind::predefined) {
-            auto item = args::get<std::string>(options, "item");
-            if (!item) return std::unexpected(item.error());
-            const auto which = predefined_named(*item);
-            if (!which) return std::unexpected("unknown predefined item \"" + *item + "\"");
-            node.predefined = *which;
-            node.text = std::string(predefined_text(*which));
-            node.accelerator = predefined_accelerator(*which);
-        }
-        if (allowed.needs_text || options.contains("text")) {
-            auto text = args::get<std::string>(options, "text");
-            if (!text) return std::unexpected(text.error());
-            node.text = *text;
-        }
-        if (auto enabled = args::get_or<bool>(options, "enabled", true); !enabled)
-            return std::unexpected(enabled.error());
-        else
-            node.enabled = *enabled;
-        if (auto checked = args::get_or<bool>(options, "checked", false); !checked)
-            return std::unexpected(checked.error());
-        else
-            node.checked = *checked;
-        if (options.contains("accelerator") && !options["accelerator"].is_null()) {
-            auto accelerator = accelerator_of(options["accelerator"]);
-            if (!accelerator) return std::unexpected(accelerator.error());
-            node.accelerator = *accelerator;
-        }
-        if (options.contains("icon") && !options["icon"].is_null()) {
-            auto icon = icon_of(call, options, "icon");
-            if (!icon) return std::unexpected(icon.error());
-            node.icon = *icon;
-        }
-        if (options.contains("items")) {
-            auto items = item_list(call, options["items"]);
-            if (!items) return std::unexpected(items.error());
-            if (auto inserted = insert_items(node, 0, *items); !inserted)
-                return std::unexpected(inserted.error());
-        }
-        auto made = keep(call, std::move(node));
-        if (!made) return std::unexpected(made.error());
-        return Value{describe(**made)};
-    }
-
-    std::expected<Accelerator, std::string> accelerator_of(const json& value) const {
-        if (!value.is_string())
-            return std::unexpected(
-                std::string("argument \"accelerator\" must be a string or null"));
-        return parse_accelerator(value.get<std::string>());
-    }
-
-    std::expected<std::shared_ptr<const Image>, std::string> icon_of(const Call& call,
-                                                                     const json& args,
-                                                                     std::string_view name) const {
-        auto id = args::get<ResourceId>(args, name);
-        if (!id) return std::unexpected(id.error());
-        auto image = host_->resources().get<Image>(call.caller.page, *id);
-        if (!image) return std::unexpected("no image " + std::to_string(*id) + " in this page");
+    Expected<std::shared_ptr<const Image>> icon(const Call& call, ResourceId id) const {
+        auto image = host_.resources().get<Image>(call.caller.page, id);
+        if (!image) return not_found("image " + std::to_string(id) + " in this page");
         return image;
     }
 
-    Result create_default(const Call& call) {
-        std::string failure;
-        auto menu = default_menu([&](MenuNode node) -> Node {
-            auto made = keep(call, std::move(node));
-            if (!made) failure = made.error();
-            return made ? *made : std::make_shared<MenuNode>();
+    Result make(const Call& call, const NewMenu& args) {
+        const auto& given = args.options;
+        const auto& allowed = options_of(args.kind);
+        for (const auto& option : options)
+            if (option.given(given) && std::ranges::find(allowed.options, option.name) ==
+                                           allowed.options.end())
+                return bad_argument("option \"" + std::string(option.name) +
+                                    "\" does not apply to " + a(args.kind));
+
+        MenuNode made{.kind = args.kind};
+        made.id = given.id.value_or("");
+        if (args.kind == MenuKind::predefined) {
+            if (!given.item) return bad_argument("missing argument \"options.item\"");
+            const auto which = predefined_named(*given.item);
+            if (!which) return bad_argument("unknown predefined item \"" + *given.item + "\"");
+            made.predefined = *which;
+            made.text = std::string(predefined_text(*which));
+            made.accelerator = predefined_accelerator(*which);
+        }
+        if (allowed.needs_text && !given.text) return bad_argument("missing argument \"options.text\"");
+        if (given.text) made.text = *given.text;
+        made.enabled = given.enabled.value_or(true);
+        made.checked = given.checked.value_or(false);
+        if (given.accelerator) {
+            auto accelerator = parse_accelerator(*given.accelerator);
+            if (!accelerator) return std::unexpected(accelerator.error());
+            made.accelerator = *accelerator;
+        }
+        if (given.icon) {
+            auto image = icon(call, *given.icon);
+            if (!image) return std::unexpected(image.error());
+            made.icon = *image;
+        }
+        if (given.items) {
+            auto items = nodes(call, *given.items);
+            if (!items) return std::unexpected(items.error());
+            if (auto inserted = insert_items(made, 0, *items); !inserted)
+                return std::unexpected(inserted.error());
+        }
+        auto kept = keep(call, std::move(made));
+        if (!kept) return std::unexpected(kept.error());
+        return Value{describe(**kept)};
+    }
+
+    Result create_default(const Call& call, const NoArguments&) {
+        std::optional<Error> failure;
+        auto menu = default_menu([&](MenuNode made) -> Node {
+            auto kept = keep(call, std::move(made));
+            if (!kept) failure = kept.error();
+            return kept ? *kept : std::make_shared<MenuNode>();
         });
-        if (!failure.empty()) return std::unexpected(failure);
+        if (failure) return std::unexpected(std::move(*failure));
         return Value{describe(*menu)};
     }
 
-    Result put(const Call& call, std::optional<std::size_t> position) {
-        auto menu = node_of(call);
+    Result put(const Call& call, ResourceId rid, std::span<const ResourceId> ids,
+               std::optional<std::size_t> position) {
+        auto menu = node(call, rid);
         if (!menu) return std::unexpected(menu.error());
-        auto items = item_list(call, call.args.contains("items") ? call.args["items"] : json());
+        auto items = nodes(call, ids);
         if (!items) return std::unexpected(items.error());
         if (auto inserted = insert_items(**menu, position.value_or((*menu)->items.size()), *items);
             !inserted)
             return std::unexpected(inserted.error());
         menus_.refresh_menus();
-        return Value{json(nullptr)};
+        return done();
     }
 
-    Result append(const Call& call) { return put(call, std::nullopt); }
-    Result prepend(const Call& call) { return put(call, 0); }
-    Result insert(const Call& call) {
-        auto position = args::get<std::size_t>(call.args, "position");
-        if (!position) return std::unexpected(position.error());
-        return put(call, *position);
-    }
-
-    Result remove(const Call& call) {
-        auto menu = node_of(call);
+    Result remove(const Call& call, const Remove& args) {
+        auto menu = node(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
-        auto item = node_at(call, "item");
+        auto item = node(call, args.item);
         if (!item) return std::unexpected(item.error());
         if (!remove_item(**menu, **item))
-            return std::unexpected("item " + std::to_string((*item)->rid) + " is not in menu " +
-                                   std::to_string((*menu)->rid));
+            return not_found("item " + std::to_string((*item)->rid) + " in menu " +
+                             std::to_string((*menu)->rid));
         menus_.refresh_menus();
-        return Value{json(nullptr)};
+        return done();
     }
 
-    Result remove_at(const Call& call) {
-        auto menu = node_of(call);
+    Expected<Node> container(const Call& call, ResourceId rid) const {
+        auto menu = node(call, rid);
+        if (!menu) return menu;
+        if (!holds_items(**menu)) return bad_argument(a((*menu)->kind) + " holds no items");
+        return menu;
+    }
+
+    Result remove_at(const Call& call, const RemoveAt& args) {
+        auto menu = container(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
-        if (!holds_items(**menu)) return std::unexpected(a((*menu)->kind) + " holds no items");
-        auto position = args::get<std::size_t>(call.args, "position");
-        if (!position) return std::unexpected(position.error());
         auto& items = (*menu)->items;
-        if (*position >= items.size()) return Value{json(nullptr)};
-        const auto removed = items[*position];
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
+        if (args.position >= items.size()) return done();
+        const auto removed = items[args.position];
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(args.position));
         menus_.refresh_menus();
         return Value{describe(*removed)};
     }
 
-    Result items(const Call& call) {
-        auto menu = node_of(call);
+    Result items(const Call& call, const Rid& args) {
+        auto menu = container(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
-        if (!holds_items(**menu)) return std::unexpected(a((*menu)->kind) + " holds no items");
         json all = json::array();
         for (const auto& item : (*menu)->items) all.push_back(describe(*item));
         return Value{all};
     }
 
-    Result get(const Call& call) {
-        auto menu = node_of(call);
+    Result get(const Call& call, const Get& args) {
+        auto menu = container(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
-        if (!holds_items(**menu)) return std::unexpected(a((*menu)->kind) + " holds no items");
-        auto id = args::get<std::string>(call.args, "id");
-        if (!id) return std::unexpected(id.error());
         for (const auto& item : (*menu)->items)
-            if (item->id == *id) return Value{describe(*item)};
-        return Value{json(nullptr)};
+            if (item->id == args.id) return Value{describe(*item)};
+        return done();
     }
 
-    Result popup(const Call& call) {
-        auto menu = node_of(call);
+    Result popup(const Call& call, const Popup& args) {
+        auto menu = node(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
         if (!holds_items(**menu))
-            return std::unexpected(a((*menu)->kind) + " cannot pop up; a Menu or Submenu can");
-        auto window = args::get_or<std::string>(call.args, "window", call.caller.window);
-        if (!window) return std::unexpected(window.error());
+            return bad_argument(a((*menu)->kind) + " cannot pop up; a Menu or Submenu can");
         std::optional<Position> at;
-        if (call.args.contains("at") && !call.args["at"].is_null()) {
-            auto given = point(call.args);
-            if (!given) return std::unexpected(given.error());
-            at = *given;
-        }
-        if (auto shown = menus_.popup_menu(*window, *menu, at); !shown)
+        if (args.at) at = Position{args.at->x, args.at->y};
+        if (auto shown = menus_.popup_menu(args.window.value_or(call.caller.window), *menu, at);
+            !shown)
             return std::unexpected(shown.error());
-        return Value{json(nullptr)};
+        return done();
     }
 
-    std::expected<Node, std::string> menu_bar_of(const Call& call) const {
-        auto menu = node_of(call);
+    Expected<Node> menu_bar(const Call& call, ResourceId rid) const {
+        auto menu = node(call, rid);
         if (!menu) return menu;
         if ((*menu)->kind != MenuKind::menu)
-            return std::unexpected(a((*menu)->kind) + " cannot be a menu bar; a Menu can");
+            return bad_argument(a((*menu)->kind) + " cannot be a menu bar; a Menu can");
         return menu;
     }
 
-    Result set_as_window_menu(const Call& call) {
-        auto menu = menu_bar_of(call);
+    Result set_as_window_menu(const Call& call, const WindowMenu& args) {
+        auto menu = menu_bar(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
-        auto window = args::get_or<std::string>(call.args, "window", call.caller.window);
-        if (!window) return std::unexpected(window.error());
-        auto previous = menus_.menu_bar(*window);
-        if (!menus_.set_menu_bar(*window, *menu))
-            return std::unexpected("window not found: " + *window);
+        const auto window = args.window.value_or(call.caller.window);
+        auto previous = menus_.menu_bar(window);
+        if (!menus_.set_menu_bar(window, *menu)) return no_window(window);
         return Value{describe_or_null(previous)};
     }
 
     // A Linux desktop has no menu bar of the application as a whole: the menu becomes the menu
     // bar of every window the application has open.
-    Result set_as_app_menu(const Call& call) {
-        auto menu = menu_bar_of(call);
+    Result set_as_app_menu(const Call& call, const Rid& args) {
+        auto menu = menu_bar(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
         auto previous = std::exchange(app_menu_, *menu);
         for (const auto& label : windows_.window_labels()) menus_.set_menu_bar(label, *menu);
@@ -363,129 +450,90 @@ class MenuService final : public Service {
 
     // A Linux desktop has no application-wide Window or Help menu to hand a submenu to: the
     // submenu stays where page script put it.
-    Result application_wide_menu(const Call& call) {
-        auto menu = node_of(call);
+    Result application_wide_menu(const Call& call, const Rid& args) {
+        auto menu = node(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
         if ((*menu)->kind != MenuKind::submenu)
-            return std::unexpected(a((*menu)->kind) + " is not a Submenu");
-        return Value{json(nullptr)};
+            return bad_argument(a((*menu)->kind) + " is not a Submenu");
+        return done();
     }
 
-    std::expected<Node, std::string> labelled(const Call& call) const {
-        auto node = node_of(call);
-        if (!node) return node;
-        if ((*node)->kind == MenuKind::menu)
-            return std::unexpected(std::string("a Menu has no text"));
-        if ((*node)->kind == MenuKind::predefined &&
-            (*node)->predefined == PredefinedItem::separator)
-            return std::unexpected(std::string("a separator has no text"));
-        return node;
+    Expected<Node> labelled(const Call& call, ResourceId rid) const {
+        auto found = node(call, rid);
+        if (!found) return found;
+        if ((*found)->kind == MenuKind::menu) return bad_argument("a Menu has no text");
+        if ((*found)->kind == MenuKind::predefined &&
+            (*found)->predefined == PredefinedItem::separator)
+            return bad_argument("a separator has no text");
+        return found;
     }
 
-    Result text(const Call& call) {
-        auto node = labelled(call);
-        if (!node) return std::unexpected(node.error());
-        return Value{json((*node)->text)};
+    Expected<Node> check_item(const Call& call, ResourceId rid) const {
+        auto found = node(call, rid);
+        if (!found) return found;
+        if ((*found)->kind != MenuKind::check)
+            return bad_argument(a((*found)->kind) + " has no check mark");
+        return found;
     }
 
-    Result set_text(const Call& call) {
-        auto node = labelled(call);
-        if (!node) return std::unexpected(node.error());
-        auto text = args::get<std::string>(call.args, "text");
-        if (!text) return std::unexpected(text.error());
-        (*node)->text = *text;
+    // Changes a shown menu in place: the platform shows it anew.
+    template <class F>
+    Result change(Expected<Node> found, F apply) {
+        if (!found) return std::unexpected(found.error());
+        apply(**found);
         menus_.refresh_menus();
-        return Value{json(nullptr)};
+        return done();
     }
 
-    Result is_enabled(const Call& call) {
-        auto node = labelled(call);
-        if (!node) return std::unexpected(node.error());
-        return Value{json((*node)->enabled)};
+    Result set_text(const Call& call, const SetText& args) {
+        return change(labelled(call, args.rid), [&](MenuNode& n) { n.text = args.text; });
     }
 
-    Result set_enabled(const Call& call) {
-        auto node = labelled(call);
-        if (!node) return std::unexpected(node.error());
-        auto enabled = args::get<bool>(call.args, "enabled");
-        if (!enabled) return std::unexpected(enabled.error());
-        (*node)->enabled = *enabled;
-        menus_.refresh_menus();
-        return Value{json(nullptr)};
+    Result set_enabled(const Call& call, const SetEnabled& args) {
+        return change(labelled(call, args.rid), [&](MenuNode& n) { n.enabled = args.value; });
     }
 
-    std::expected<Node, std::string> check_item(const Call& call) const {
-        auto node = node_of(call);
-        if (!node) return node;
-        if ((*node)->kind != MenuKind::check)
-            return std::unexpected(a((*node)->kind) + " has no check mark");
-        return node;
+    Result set_checked(const Call& call, const SetChecked& args) {
+        return change(check_item(call, args.rid), [&](MenuNode& n) { n.checked = args.value; });
     }
 
-    Result is_checked(const Call& call) {
-        auto node = check_item(call);
-        if (!node) return std::unexpected(node.error());
-        return Value{json((*node)->checked)};
-    }
-
-    Result set_checked(const Call& call) {
-        auto node = check_item(call);
-        if (!node) return std::unexpected(node.error());
-        auto checked = args::get<bool>(call.args, "checked");
-        if (!checked) return std::unexpected(checked.error());
-        (*node)->checked = *checked;
-        menus_.refresh_menus();
-        return Value{json(nullptr)};
-    }
-
-    Result set_accelerator(const Call& call) {
-        auto node = labelled(call);
-        if (!node) return std::unexpected(node.error());
-        if ((*node)->kind == MenuKind::submenu)
-            return std::unexpected(std::string("a Submenu has no accelerator"));
-        const auto it = call.args.find("accelerator");
-        if (it == call.args.end())
-            return std::unexpected(std::string("missing argument \"accelerator\""));
-        if (it->is_null()) {
-            (*node)->accelerator.reset();
-        } else {
-            auto accelerator = accelerator_of(*it);
-            if (!accelerator) return std::unexpected(accelerator.error());
-            (*node)->accelerator = *accelerator;
+    Result set_accelerator(const Call& call, const SetAccelerator& args) {
+        auto found = labelled(call, args.rid);
+        if (!found) return std::unexpected(found.error());
+        if ((*found)->kind == MenuKind::submenu) return bad_argument("a Submenu has no accelerator");
+        std::optional<Accelerator> accelerator;
+        if (args.accelerator) {
+            auto parsed = parse_accelerator(*args.accelerator);
+            if (!parsed) return std::unexpected(parsed.error());
+            accelerator = *parsed;
         }
-        menus_.refresh_menus();
-        return Value{json(nullptr)};
+        return change(found, [&](MenuNode& n) { n.accelerator = accelerator; });
     }
 
-    Result set_icon(const Call& call) {
-        auto node = node_of(call);
-        if (!node) return std::unexpected(node.error());
-        if ((*node)->kind != MenuKind::icon)
-            return std::unexpected(a((*node)->kind) + " has no icon");
-        const auto it = call.args.find("icon");
-        if (it == call.args.end()) return std::unexpected(std::string("missing argument \"icon\""));
-        if (it->is_null()) {
-            (*node)->icon.reset();
-        } else {
-            auto icon = icon_of(call, call.args, "icon");
-            if (!icon) return std::unexpected(icon.error());
-            (*node)->icon = *icon;
+    Result set_icon(const Call& call, const SetIcon& args) {
+        auto found = node(call, args.rid);
+        if (!found) return std::unexpected(found.error());
+        if ((*found)->kind != MenuKind::icon) return bad_argument(a((*found)->kind) + " has no icon");
+        std::shared_ptr<const Image> image;
+        if (args.icon) {
+            auto held = icon(call, *args.icon);
+            if (!held) return std::unexpected(held.error());
+            image = *held;
         }
-        menus_.refresh_menus();
-        return Value{json(nullptr)};
+        return change(found, [&](MenuNode& n) { n.icon = image; });
     }
 
+    Host& host_;
     Windows& windows_;
     Menus& menus_;
-    Host* host_ = nullptr;
     std::uint64_t next_id_ = 1;
     Node app_menu_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_menu_service(Windows& windows, Menus& menus) {
-    return std::make_unique<MenuService>(windows, menus);
+ServiceFactory menu_service(Windows& windows, Menus& menus) {
+    return factory<MenuService>("menu", std::ref(windows), std::ref(menus));
 }
 
 }  // namespace windhover

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "services/builtin.hpp"
-#include "windhover/arguments.hpp"
 #include "windhover/host.hpp"
 
 namespace windhover {
@@ -13,126 +12,105 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::expected<std::vector<std::string>, std::string> path_list(const json& args) {
-    const auto it = args.find("paths");
-    if (it == args.end() || !it->is_array())
-        return std::unexpected("argument \"paths\" must be a list of strings");
+struct OnePath {
+    std::string path;
+    static constexpr auto fields = windhover::fields(field("path", &OnePath::path));
+};
+
+struct Paths {
     std::vector<std::string> paths;
-    for (const auto& item : *it) {
-        if (!item.is_string())
-            return std::unexpected("argument \"paths\" must be a list of strings");
-        paths.push_back(item.get<std::string>());
-    }
-    return paths;
-}
+    static constexpr auto fields = windhover::fields(field("paths", &Paths::paths));
+};
+
+struct Directory {
+    std::string directory;
+    std::string path;
+    static constexpr auto fields = windhover::fields(field("directory", &Directory::directory),
+                                                     defaulted("path", &Directory::path));
+};
+
+struct Basename {
+    std::string path;
+    std::string ext;
+    static constexpr auto fields =
+        windhover::fields(field("path", &Basename::path), defaulted("ext", &Basename::ext));
+};
 
 std::string text(const fs::path& path) {
     return path.string();
 }
 
+// A command answering from its one path.
+template <class F>
+Command on_path(std::string_view name, F f) {
+    return command<OnePath>(name, Runs::on_main, [f](Call&, const OnePath& args) -> Result {
+        return Value{json(f(fs::path(args.path)))};
+    });
+}
+
 class PathService final : public Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "path"; }
-
-    [[nodiscard]] std::expected<void, std::string> initialise(Host& host,
-                                                              const std::optional<json>&) override {
-        host_ = &host;
-        return {};
-    }
+    explicit PathService(Host& host) : host_(host) {}
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            command("resolve_directory", Runs::on_main, {"directory", "path"},
-                    answer([this](Call&& call) { return resolve_directory(call.args); })),
-            command("resolve", Runs::on_main, {"paths"},
-                    answer([](Call&& call) { return resolve(call.args); })),
-            command("normalize", Runs::on_main, {"path"}, answer([](Call&& call) {
-                        return with_path(call.args, [](const fs::path& p) -> json {
-                            return p.empty() ? "." : text(p.lexically_normal());
-                        });
-                    })),
-            command("join", Runs::on_main, {"paths"},
-                    answer([](Call&& call) { return join(call.args); })),
-            command("dirname", Runs::on_main, {"path"}, answer([](Call&& call) {
-                        return with_path(call.args, [](const fs::path& p) -> json {
-                            return text(p.parent_path());
-                        });
-                    })),
-            command("extname", Runs::on_main, {"path"}, answer([](Call&& call) {
-                        return with_path(call.args, [](const fs::path& p) -> json {
-                            return text(p.extension());
-                        });
-                    })),
-            command("basename", Runs::on_main, {"path", "ext"},
-                    answer([](Call&& call) { return basename(call.args); })),
-            command("is_absolute", Runs::on_main, {"path"}, answer([](Call&& call) {
-                        return with_path(call.args,
-                                         [](const fs::path& p) -> json { return p.is_absolute(); });
-                    })),
+            command<Directory>("resolve_directory", Runs::on_main,
+                               [this](Call&, const Directory& args) { return resolve(args); }),
+            command<Paths>("resolve", Runs::on_main,
+                           [](Call&, const Paths& args) -> Result {
+                               std::error_code error;
+                               fs::path result = fs::current_path(error);
+                               for (const auto& part : args.paths) result /= part;
+                               return Value{text(result.lexically_normal())};
+                           }),
+            on_path("normalize",
+                    [](const fs::path& p) { return p.empty() ? "." : text(p.lexically_normal()); }),
+            command<Paths>("join", Runs::on_main,
+                           [](Call&, const Paths& args) -> Result {
+                               // Every part after the first joins below the one before it, even
+                               // if it starts with "/".
+                               fs::path result;
+                               for (const auto& part : args.paths)
+                                   result /= result.empty() ? fs::path(part)
+                                                            : fs::path(part).relative_path();
+                               return Value{result.empty() ? std::string(".")
+                                                           : text(result.lexically_normal())};
+                           }),
+            on_path("dirname", [](const fs::path& p) { return text(p.parent_path()); }),
+            on_path("extname", [](const fs::path& p) { return text(p.extension()); }),
+            command<Basename>("basename", Runs::on_main,
+                              [](Call&, const Basename& args) -> Result {
+                                  std::string name = fs::path(args.path).filename().string();
+                                  if (!args.ext.empty() && name.size() > args.ext.size() &&
+                                      name.ends_with(args.ext))
+                                      name.resize(name.size() - args.ext.size());
+                                  return Value{name};
+                              }),
+            on_path("is_absolute", [](const fs::path& p) { return p.is_absolute(); }),
         };
     }
 
   private:
-    template <class F>
-    static Result with_path(const json& args, F f) {
-        auto path = args::get<std::string>(args, "path");
-        if (!path) return std::unexpected(path.error());
-        return Value{f(fs::path(*path))};
-    }
-
     // "appData", "AppData" or "$APPDATA" all name the same directory.
-    Result resolve_directory(const json& args) const {
-        auto name = args::get<std::string>(args, "directory");
-        if (!name) return std::unexpected(name.error());
-        std::string variable = name->starts_with('$') ? *name : "$" + *name;
+    Result resolve(const Directory& args) const {
+        std::string variable = args.directory.starts_with('$') ? args.directory : "$" + args.directory;
         std::ranges::transform(variable, variable.begin(),
                                [](unsigned char c) { return std::toupper(c); });
         const auto which = base_directory_from_variable(variable);
-        if (!which) return std::unexpected("unknown directory \"" + *name + "\"");
-        auto directory = host_->directory(*which);
+        if (!which) return not_found(quoted("directory", args.directory));
+        auto directory = host_.directory(*which);
         if (!directory) return std::unexpected(directory.error());
-        auto tail = args::get_or<std::string>(args, "path", "");
-        if (!tail) return std::unexpected(tail.error());
-        return Value{text(tail->empty() ? *directory : (*directory / *tail).lexically_normal())};
+        return Value{
+            text(args.path.empty() ? *directory : (*directory / args.path).lexically_normal())};
     }
 
-    static Result resolve(const json& args) {
-        auto paths = path_list(args);
-        if (!paths) return std::unexpected(paths.error());
-        std::error_code error;
-        fs::path result = fs::current_path(error);
-        for (const auto& part : *paths) result /= part;
-        return Value{text(result.lexically_normal())};
-    }
-
-    static Result join(const json& args) {
-        auto paths = path_list(args);
-        if (!paths) return std::unexpected(paths.error());
-        // Every part after the first joins below the one before it, even if it starts with "/".
-        fs::path result;
-        for (const auto& part : *paths)
-            result /= result.empty() ? fs::path(part) : fs::path(part).relative_path();
-        return Value{result.empty() ? std::string(".") : text(result.lexically_normal())};
-    }
-
-    static Result basename(const json& args) {
-        auto path = args::get<std::string>(args, "path");
-        if (!path) return std::unexpected(path.error());
-        auto suffix = args::get_or<std::string>(args, "ext", "");
-        if (!suffix) return std::unexpected(suffix.error());
-        std::string name = fs::path(*path).filename().string();
-        if (!suffix->empty() && name.size() > suffix->size() && name.ends_with(*suffix))
-            name.resize(name.size() - suffix->size());
-        return Value{name};
-    }
-
-    Host* host_ = nullptr;
+    Host& host_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_path_service() {
-    return std::make_unique<PathService>();
+ServiceFactory path_service() {
+    return factory<PathService>("path");
 }
 
 }  // namespace windhover

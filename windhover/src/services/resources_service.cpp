@@ -1,38 +1,36 @@
 // Lets page script drop an object a service keeps for it (a line reader, say). A page closes
 // only what it opened itself.
 #include "services/builtin.hpp"
-#include "windhover/arguments.hpp"
 #include "windhover/host.hpp"
 
 namespace windhover {
 namespace {
 
+struct Close {
+    ResourceId rid = 0;
+    static constexpr auto fields = windhover::fields(field("rid", &Close::rid, resource_ids));
+};
+
 class ResourcesService final : public Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "resources"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        Host& host, const std::optional<nlohmann::json>&) override {
-        host_ = &host;
-        return {};
-    }
+    explicit ResourcesService(Host& host) : host_(host) {}
+
     [[nodiscard]] std::vector<Command> commands() override {
-        return {command("close", Runs::on_main, {"rid"}, answer([this](Call&& call) -> Result {
-                            auto id = args::get<ResourceId>(call.args, "rid");
-                            if (!id) return std::unexpected(id.error());
-                            if (!host_->resources().close(call.caller.page, *id))
-                                return std::unexpected("no resource " + std::to_string(*id));
-                            return Value{nlohmann::json(nullptr)};
-                        }))};
+        return {command<Close>("close", Runs::on_main, [this](Call& call, const Close& args) -> Result {
+            if (!host_.resources().close(call.caller.page, args.rid))
+                return not_found("resource " + std::to_string(args.rid));
+            return Value{nlohmann::json(nullptr)};
+        })};
     }
 
   private:
-    Host* host_ = nullptr;
+    Host& host_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_resources_service() {
-    return std::make_unique<ResourcesService>();
+ServiceFactory resources_service() {
+    return factory<ResourcesService>("resources");
 }
 
 }  // namespace windhover

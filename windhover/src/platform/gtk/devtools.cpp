@@ -1,5 +1,6 @@
 // The web inspector of a window's web view. A debug build carries it for every window; a release
 // build only where the window's configuration turns the developer tools on.
+#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
 namespace windhover::gtk {
@@ -17,13 +18,13 @@ void on_closed(WebKitWebInspector*, gpointer data) {
 
 }  // namespace
 
-std::expected<bool, std::string> GtkPlatform::toggle_devtools(std::string_view label) {
+Expected<bool> GtkPlatform::toggle_devtools(std::string_view label) {
     auto* window = find(label);
-    if (!window) return std::unexpected("webview not found: " + std::string(label));
+    if (!window) return not_found(quoted("window", label));
     auto* view = WEBKIT_WEB_VIEW(window->view);
     auto* settings = webkit_web_view_get_settings(view);
     if (!debug_build && !webkit_settings_get_enable_developer_extras(settings))
-        return std::unexpected(
+        return refused(
             std::string("this is a release build: it carries no developer tools unless the "
                         "window's configuration turns them on"));
     webkit_settings_set_enable_developer_extras(settings, TRUE);

@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "windhover/directories.hpp"
 
@@ -85,7 +86,7 @@ std::optional<path> locate(BaseDirectory which, const std::string& identifier) {
 
 }  // namespace
 
-std::expected<path, std::string> GtkPlatform::directory(BaseDirectory which) const {
+Expected<path> GtkPlatform::directory(BaseDirectory which) const {
     return locate_directory(which, identifier_);
 }
 
@@ -93,11 +94,11 @@ std::expected<path, std::string> GtkPlatform::directory(BaseDirectory which) con
 
 namespace windhover {
 
-std::expected<std::filesystem::path, std::string> locate_directory(BaseDirectory which,
+Expected<std::filesystem::path> locate_directory(BaseDirectory which,
                                                                    std::string_view identifier) {
     auto found = gtk::locate(which, std::string(identifier));
     if (!found || found->empty())
-        return std::unexpected("this directory is not known on this system");
+        return not_found("this directory on this system");
     return *found;
 }
 

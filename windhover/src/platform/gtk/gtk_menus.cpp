@@ -2,6 +2,7 @@
 // from the menu's model whenever it changes; the model stays the one truth.
 #include <cctype>
 
+#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
 namespace windhover::gtk {
@@ -269,14 +270,14 @@ void GtkPlatform::run_predefined(std::string_view label, PredefinedItem item) {
     if (auto* window = find(label)) perform(*this, *window, item);
 }
 
-std::expected<void, std::string> GtkPlatform::popup_menu(std::string_view label,
+Expected<void> GtkPlatform::popup_menu(std::string_view label,
                                                          std::shared_ptr<MenuNode> menu,
                                                          std::optional<Position> at) {
     auto* window = find(label);
-    if (!window) return std::unexpected("window not found: " + std::string(label));
+    if (!window) return not_found(quoted("window", label));
     auto* surface = gtk_widget_get_window(window->view);
     if (!surface || !gtk_widget_get_mapped(window->window))
-        return std::unexpected("window " + std::string(label) + " is not on screen");
+        return refused(quoted("window", label) + " is not on screen");
     auto* popup = gtk_menu_new();
     MenuBuilder(*this, window->label, nullptr).fill(GTK_MENU_SHELL(popup), *menu);
     gtk_menu_attach_to_widget(GTK_MENU(popup), window->view, nullptr);

@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
 #include <sys/syscall.h>
@@ -11,11 +12,11 @@
 
 namespace windhover {
 
-std::expected<std::unique_ptr<Platform>, std::string> Platform::create(
+Expected<std::unique_ptr<Platform>> Platform::create(
     PlatformEvents& events, const PlatformOptions& options) {
     // GTK is bound to the thread that starts it; a loop made elsewhere would strand every window.
     if (static_cast<pid_t>(syscall(SYS_gettid)) != getpid())
-        return std::unexpected("the event loop must be created on the main thread");
+        return internal_error("the event loop must be created on the main thread");
     auto platform = std::make_unique<gtk::GtkPlatform>(events, options);
     if (auto started = platform->start(); !started) return std::unexpected(started.error());
     return std::unique_ptr<Platform>(std::move(platform));
@@ -65,14 +66,14 @@ GtkPlatform::~GtkPlatform() {
     if (loop_) g_main_loop_unref(loop_);
 }
 
-std::expected<void, std::string> GtkPlatform::start() {
+Expected<void> GtkPlatform::start() {
     choose_rendering_path();
     quiet_seatless_display();
     // The program's name, before the toolkit reads it: screen readers name the app by it, X11
     // window managers class its windows by it and Wayland compositors take it as the app's id.
     // Users know the app by the product's name, and its desktop entry matches windows by it.
     if (!name_.empty()) g_set_prgname(name_.c_str());
-    if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+    if (!gtk_init_check(nullptr, nullptr)) return platform_error("cannot open the display");
     loop_ = g_main_loop_new(nullptr, FALSE);
 
     // The web view keeps its browsing data below the app's local data directory, where the
@@ -91,7 +92,7 @@ std::expected<void, std::string> GtkPlatform::start() {
     // call nothing; a launch that went on without it would hide a broken install.
     auto extension = web_extension_folder();
     if (!extension)
-        return std::unexpected("the web-process extension cannot be loaded: " + extension.error());
+        return platform_error("the web-process extension cannot be loaded: " + extension.error());
     const auto folder = extension->string();
     webkit_web_context_set_web_extensions_directory(web_context_.get(), folder.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
@@ -118,11 +119,10 @@ void GtkPlatform::set_default_icon(const Icon& icon) {
     gtk_window_set_default_icon(pixbuf.get());
 }
 
-std::expected<void, std::string> GtkPlatform::create_window(const WindowConfig& config,
+Expected<void> GtkPlatform::create_window(const WindowConfig& config,
                                                             const PageSetup& page) {
     if (find(config.label))
-        return std::unexpected("a window labelled \"" + std::string(config.label) +
-                               "\" exists already");
+        return refused("a window labelled \"" + std::string(config.label) + "\" exists already");
     auto window = build_web_window(*this, web_context_.get(), config, page);
     if (!window) return std::unexpected(window.error());
     (*window)->session = std::make_unique<PageSession>(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "windhover/error.hpp"
 #include "core/page_session.hpp"
 #include "core/renderer_restarts.hpp"
 #include "platform/gtk/answer_memory.hpp"
@@ -64,7 +65,7 @@ class GtkPlatform final : public Platform,
     GtkPlatform(PlatformEvents& events, const PlatformOptions& options);
     ~GtkPlatform() override;
 
-    [[nodiscard]] std::expected<void, std::string> start();
+    [[nodiscard]] Expected<void> start();
 
     [[nodiscard]] Loop& loop() override { return *this; }
     [[nodiscard]] Windows& windows() override { return *this; }
@@ -83,7 +84,7 @@ class GtkPlatform final : public Platform,
 
     // Windows
     void set_default_icon(const Icon& icon) override;
-    [[nodiscard]] std::expected<void, std::string> create_window(const WindowConfig& window,
+    [[nodiscard]] Expected<void> create_window(const WindowConfig& window,
                                                                  const PageSetup& page) override;
     [[nodiscard]] std::vector<std::string> window_labels() const override;
     [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
@@ -95,26 +96,26 @@ class GtkPlatform final : public Platform,
     [[nodiscard]] ByteBuffer byte_buffer(std::size_t size) override { return answer_buffer(size); }
 
     // Directories
-    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
+    [[nodiscard]] Expected<std::filesystem::path> directory(
         BaseDirectory which) const override;
 
     // Displays
     [[nodiscard]] std::vector<Monitor> monitors() const override;
     [[nodiscard]] std::optional<Monitor> window_monitor(std::string_view label) const override;
-    [[nodiscard]] std::expected<Position, std::string> cursor_position() const override;
+    [[nodiscard]] Expected<Position> cursor_position() const override;
 
     // DevTools
-    [[nodiscard]] std::expected<bool, std::string> toggle_devtools(std::string_view label) override;
+    [[nodiscard]] Expected<bool> toggle_devtools(std::string_view label) override;
 
     // ImageDecoder
-    [[nodiscard]] std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes,
+    [[nodiscard]] Expected<Image> decode(std::span<const std::uint8_t> bytes,
                                                            std::stop_token stop) const override;
 
     // Menus
     bool set_menu_bar(std::string_view label, std::shared_ptr<MenuNode> menu) override;
     [[nodiscard]] std::shared_ptr<MenuNode> menu_bar(std::string_view label) const override;
     void refresh_menus() override;
-    [[nodiscard]] std::expected<void, std::string> popup_menu(std::string_view label,
+    [[nodiscard]] Expected<void> popup_menu(std::string_view label,
                                                               std::shared_ptr<MenuNode> menu,
                                                               std::optional<Position> at) override;
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/image_file.hpp"
 
@@ -23,7 +25,7 @@ constexpr std::size_t slice_bytes = 16 * 1024;
 constexpr std::size_t band_bytes = 4 * 1024 * 1024;
 
 struct SizeCheck {
-    std::string refused;
+    std::optional<Error> refused;
 };
 
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
@@ -38,11 +40,11 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
 
 // Eight bits a channel with alpha, rows packed, whatever the file stored: straight from the
 // loader's pixels, a band of rows at a time, so a page that goes stops the copy too.
-std::expected<Image, std::string> packed_rgba(GdkPixbuf* pixbuf, std::stop_token stop) {
+Expected<Image> packed_rgba(GdkPixbuf* pixbuf, std::stop_token stop) {
     const auto channels = static_cast<std::size_t>(gdk_pixbuf_get_n_channels(pixbuf));
     const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
     if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels != (alpha ? 4u : 3u))
-        return std::unexpected(std::string("cannot decode the image: an unusual pixel layout"));
+        return bad_argument("cannot decode the image: an unusual pixel layout");
     const auto width = static_cast<std::size_t>(gdk_pixbuf_get_width(pixbuf));
     const auto height = static_cast<std::size_t>(gdk_pixbuf_get_height(pixbuf));
     const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
@@ -53,7 +55,7 @@ std::expected<Image, std::string> packed_rgba(GdkPixbuf* pixbuf, std::stop_token
     std::vector<std::uint8_t> rgba;
     rgba.reserve(row_bytes * height);
     for (std::size_t top = 0; top < height; top += band) {
-        if (stop.stop_requested()) return std::unexpected(std::string(image_decoding_stopped));
+        if (stop.stop_requested()) return refused(std::string(image_decoding_stopped));
         const auto rows = std::min(band, height - top);
         rgba.resize(rgba.size() + rows * row_bytes);
         for (std::size_t row = top; row < top + rows; ++row) {
@@ -74,14 +76,14 @@ std::expected<Image, std::string> packed_rgba(GdkPixbuf* pixbuf, std::stop_token
 
 }  // namespace
 
-std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::uint8_t> bytes,
+Expected<Image> gtk::decode_image_file(std::span<const std::uint8_t> bytes,
                                                          std::stop_token stop) {
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
     SizeCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
     GError* raw = nullptr;
     bool ok = true;
-    const auto going_on = [&] { return ok && check.refused.empty() && !stop.stop_requested(); };
+    const auto going_on = [&] { return ok && !check.refused && !stop.stop_requested(); };
     for (std::size_t at = 0; at < bytes.size() && going_on(); at += slice_bytes) {
         const auto slice = bytes.subspan(at, std::min(slice_bytes, bytes.size() - at));
         ok = gdk_pixbuf_loader_write(loader.get(), slice.data(), slice.size(), &raw);
@@ -91,11 +93,11 @@ std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::ui
     // Closed on every path: an open loader complains when it is released.
     const bool closed = gdk_pixbuf_loader_close(loader.get(), going_on() ? &raw : nullptr);
     if (!error) error.reset(raw);
-    if (stop.stop_requested()) return std::unexpected(std::string(image_decoding_stopped));
-    if (!check.refused.empty()) return std::unexpected(check.refused);
+    if (stop.stop_requested()) return refused(std::string(image_decoding_stopped));
+    if (check.refused) return std::unexpected(*check.refused);
     auto* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!ok || !closed || !decoded)
-        return std::unexpected(
+        return bad_argument(
             "cannot decode the image: " +
             std::string(error ? error->message : "not an image format this system reads"));
 
@@ -104,7 +106,7 @@ std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::ui
 
 namespace gtk {
 
-std::expected<Image, std::string> GtkPlatform::decode(std::span<const std::uint8_t> bytes,
+Expected<Image> GtkPlatform::decode(std::span<const std::uint8_t> bytes,
                                                       std::stop_token stop) const {
     return decode_image_file(bytes, stop);
 }

@@ -2,6 +2,7 @@
 // page script gets physical ones, as X11 itself counts them.
 #include <cmath>
 
+#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
 namespace windhover::gtk {
@@ -54,11 +55,11 @@ std::optional<Monitor> GtkPlatform::window_monitor(std::string_view label) const
     return describe(monitor);
 }
 
-std::expected<Position, std::string> GtkPlatform::cursor_position() const {
+Expected<Position> GtkPlatform::cursor_position() const {
     auto* display = gdk_display_get_default();
     auto* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     auto* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return std::unexpected(std::string("this display has no pointer"));
+    if (!pointer) return fail(ErrorKind::not_found, "this display has no pointer");
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     auto* monitor = gdk_display_get_monitor_at_point(display, x, y);

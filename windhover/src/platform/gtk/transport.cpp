@@ -87,9 +87,12 @@ std::string too_large(const std::string& error) {
 
 // What a memory file holds from `offset` on, read when the dispatcher asks.
 bridge::Unread unread(Descriptor file, std::size_t size, std::size_t offset) {
-    return bridge::Unread(size, [file = std::move(file), offset](std::span<std::uint8_t> into) {
-        return read_into(file.get(), into, offset);
-    });
+    return bridge::Unread(
+        size, [file = std::move(file), offset](std::span<std::uint8_t> into) -> Expected<void> {
+            if (auto read = read_into(file.get(), into, offset); !read)
+                return platform_error(std::move(read.error()));
+            return {};
+        });
 }
 
 std::expected<CallFrame, std::string> call_of(Frame& frame) {

@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "platform/gtk/web_window.hpp"
 
 #include <libsoup/soup.h>
@@ -83,7 +84,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
 
 }  // namespace
 
-std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(GtkPlatform& platform,
+Expected<std::unique_ptr<WebWindow>> build_web_window(GtkPlatform& platform,
                                                                         WebKitWebContext* context,
                                                                         const WindowConfig& config,
                                                                         const PageSetup& page) {

@@ -5,6 +5,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "windhover/error.hpp"
 #include "platform/win32/win32_platform.hpp"
 
 namespace windhover::win32 {
@@ -101,7 +102,7 @@ std::optional<path> locate(BaseDirectory which, const std::string& identifier) {
 
 }  // namespace
 
-std::expected<path, std::string> Win32Platform::directory(BaseDirectory which) const {
+Expected<path> Win32Platform::directory(BaseDirectory which) const {
     auto found = locate(which, identifier_);
     if (!found || found->empty())
         return std::unexpected("this directory is not known on this system");

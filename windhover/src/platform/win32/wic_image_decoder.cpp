@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "platform/win32/wic_image_decoder.hpp"
 
 #include <wincodec.h>
@@ -49,7 +50,7 @@ constexpr std::size_t band_bytes = 4 * 1024 * 1024;
 
 }  // namespace
 
-std::expected<Image, std::string> WicImageDecoder::decode(std::span<const std::uint8_t> bytes,
+Expected<Image> WicImageDecoder::decode(std::span<const std::uint8_t> bytes,
                                                           std::stop_token stop) const {
     if (bytes.empty()) return cannot(std::string("the file is empty"));
     if (bytes.size() > std::numeric_limits<DWORD>::max())

@@ -3,13 +3,14 @@
 // whatever codecs the system has besides. Any thread; the size is checked from the file's
 // header before any pixel is decoded.
 
+#include "windhover/error.hpp"
 #include "platform/image_decoder.hpp"
 
 namespace windhover::win32 {
 
 class WicImageDecoder final : public ImageDecoder {
   public:
-    [[nodiscard]] std::expected<Image, std::string> decode(std::span<const std::uint8_t> bytes,
+    [[nodiscard]] Expected<Image> decode(std::span<const std::uint8_t> bytes,
                                                            std::stop_token stop) const override;
 };
 

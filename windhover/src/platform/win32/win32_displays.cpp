@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "platform/win32/win32_displays.hpp"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ std::optional<Monitor> Win32Displays::window_monitor(std::string_view label) con
     return describe_monitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
 }
 
-std::expected<Position, std::string> Win32Displays::cursor_position() const {
+Expected<Position> Win32Displays::cursor_position() const {
     POINT at{};
     if (!GetCursorPos(&at))
         return std::unexpected("there is no pointer on this desktop: " +

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "windhover/error.hpp"
 #include "platform/displays.hpp"
 #include "platform/win32/window_lookup.hpp"
 
@@ -20,7 +21,7 @@ class Win32Displays final : public Displays {
 
     [[nodiscard]] std::vector<Monitor> monitors() const override;
     [[nodiscard]] std::optional<Monitor> window_monitor(std::string_view label) const override;
-    [[nodiscard]] std::expected<Position, std::string> cursor_position() const override;
+    [[nodiscard]] Expected<Position> cursor_position() const override;
 
   private:
     const WindowLookup& windows_;

@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "platform/win32/win32_menus.hpp"
 
 #include <commctrl.h>
@@ -121,7 +122,7 @@ void Win32Menus::rebuild(WindowMenus& menus) {
     menus.accelerators = std::move(accelerators);
 }
 
-std::expected<void, std::string> Win32Menus::popup_menu(std::string_view label,
+Expected<void> Win32Menus::popup_menu(std::string_view label,
                                                         std::shared_ptr<MenuNode> menu,
                                                         std::optional<Position> at) {
     const HWND window = windows_.window(label);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "windhover/error.hpp"
 #include "platform/menus.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/window_lookup.hpp"
@@ -35,7 +36,7 @@ class Win32Menus final : public Menus {
     [[nodiscard]] std::shared_ptr<MenuNode> menu_bar(std::string_view label) const override;
     void refresh_menus() override;
     // The menu shows once the loop has answered the call, as it would after a click.
-    [[nodiscard]] std::expected<void, std::string> popup_menu(std::string_view label,
+    [[nodiscard]] Expected<void> popup_menu(std::string_view label,
                                                               std::shared_ptr<MenuNode> menu,
                                                               std::optional<Position> at) override;
 

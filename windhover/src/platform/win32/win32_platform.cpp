@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "platform/win32/win32_platform.hpp"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace windhover {
 
-std::expected<std::unique_ptr<Platform>, std::string> Platform::create(
+Expected<std::unique_ptr<Platform>> Platform::create(
     PlatformEvents& events, const PlatformOptions& options) {
     // Without the web-view runtime there is nothing to show the page in: say so before any
     // service starts or any window appears.
@@ -101,7 +102,7 @@ Win32Platform::~Win32Platform() {
     if (messages_) DestroyWindow(messages_);
 }
 
-std::expected<void, std::string> Win32Platform::start() {
+Expected<void> Win32Platform::start() {
     WNDCLASSEXW description{};
     description.cbSize = sizeof description;
     description.lpfnWndProc = messages_procedure;
@@ -123,7 +124,7 @@ void Win32Platform::set_default_icon(const Icon& icon) {
     default_icon_.reset(icon_from_rgba(icon));
 }
 
-std::expected<void, std::string> Win32Platform::create_window(const WindowConfig& config,
+Expected<void> Win32Platform::create_window(const WindowConfig& config,
                                                               const PageSetup& page) {
     if (window(config.label))
         return std::unexpected("a window labelled \"" + std::string(config.label) +
@@ -163,7 +164,7 @@ std::expected<void, std::string> Win32Platform::create_window(const WindowConfig
     return {};
 }
 
-std::expected<void, std::string> Win32Platform::attach_web_view(HWND window,
+Expected<void> Win32Platform::attach_web_view(HWND window,
                                                                 const WindowConfig& config,
                                                                 const PageSetup& page) {
     if (!environment_) {
@@ -337,7 +338,7 @@ bool Win32Platform::call_back(PageId page, std::uint64_t callback, CallBack call
     return false;
 }
 
-std::expected<bool, std::string> Win32Platform::toggle_devtools(std::string_view label) {
+Expected<bool> Win32Platform::toggle_devtools(std::string_view label) {
     const auto host = hosts_.find(window(label));
     if (host == hosts_.end()) return std::unexpected("window not found: " + std::string(label));
     return host->second->toggle_devtools();
@@ -376,7 +377,7 @@ void Win32Platform::perform(std::string_view label, PredefinedItem item) {
     }
 }
 
-std::expected<void, std::string> Win32Platform::run_editing_command(HWND window,
+Expected<void> Win32Platform::run_editing_command(HWND window,
                                                                     PredefinedItem item) {
     const auto host = hosts_.find(window);
     if (host == hosts_.end()) return std::unexpected(std::string("the window shows no page"));

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "windhover/error.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/fullscreen.hpp"
 #include "platform/win32/handles.hpp"
@@ -38,7 +39,7 @@ class Win32Platform final : public Platform,
     ~Win32Platform() override;
 
     // The message-only window that carries posted work onto the loop.
-    [[nodiscard]] std::expected<void, std::string> start();
+    [[nodiscard]] Expected<void> start();
 
     [[nodiscard]] Loop& loop() override { return *this; }
     [[nodiscard]] Windows& windows() override { return *this; }
@@ -59,7 +60,7 @@ class Win32Platform final : public Platform,
 
     // Windows
     void set_default_icon(const Icon& icon) override;
-    [[nodiscard]] std::expected<void, std::string> create_window(const WindowConfig& window,
+    [[nodiscard]] Expected<void> create_window(const WindowConfig& window,
                                                                  const PageSetup& page) override;
     [[nodiscard]] std::vector<std::string> window_labels() const override;
     [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
@@ -73,22 +74,22 @@ class Win32Platform final : public Platform,
     }
 
     // Directories
-    [[nodiscard]] std::expected<std::filesystem::path, std::string> directory(
+    [[nodiscard]] Expected<std::filesystem::path> directory(
         BaseDirectory which) const override;
 
     // DevTools
-    [[nodiscard]] std::expected<bool, std::string> toggle_devtools(std::string_view label) override;
+    [[nodiscard]] Expected<bool> toggle_devtools(std::string_view label) override;
 
     // MenuWindows
     [[nodiscard]] HWND window(std::string_view label) const override;
     void perform(std::string_view label, PredefinedItem item) override;
 
   private:
-    [[nodiscard]] std::expected<void, std::string> attach_web_view(HWND window,
+    [[nodiscard]] Expected<void> attach_web_view(HWND window,
                                                                    const WindowConfig& config,
                                                                    const PageSetup& page);
     // An edit item of a menu, on what has the focus in the window's web view.
-    [[nodiscard]] std::expected<void, std::string> run_editing_command(HWND window,
+    [[nodiscard]] Expected<void> run_editing_command(HWND window,
                                                                        PredefinedItem item);
     void window_gone(HWND window);
     void window_resized(HWND window);

@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "core/system_random.hpp"
 
 #include <sys/random.h>
@@ -7,13 +8,13 @@
 
 namespace windhover {
 
-std::expected<void, std::string> system_random_bytes(std::span<unsigned char> bytes) {
+Expected<void> system_random_bytes(std::span<unsigned char> bytes) {
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const auto got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(std::string("no random source: ") + std::strerror(errno));
+            return platform_error(std::string("no random source: ") + std::strerror(errno));
         }
         filled += static_cast<std::size_t>(got);
     }

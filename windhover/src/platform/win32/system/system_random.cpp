@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "core/system_random.hpp"
 
 #include <windows.h>
@@ -10,7 +11,7 @@
 
 namespace windhover {
 
-std::expected<void, std::string> system_random_bytes(std::span<unsigned char> bytes) {
+Expected<void> system_random_bytes(std::span<unsigned char> bytes) {
     while (!bytes.empty()) {
         const auto chunk = static_cast<ULONG>(
             std::min<std::size_t>(bytes.size(), std::numeric_limits<ULONG>::max()));

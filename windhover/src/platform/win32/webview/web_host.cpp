@@ -1,3 +1,4 @@
+#include "windhover/error.hpp"
 #include "platform/win32/webview/web_host.hpp"
 
 #include <objbase.h>
@@ -103,7 +104,7 @@ WebHost::WebHost(Environment& environment, HWND window, HostSetup setup)
       setup_(std::move(setup)),
       session_(*setup_.events, *setup_.numbers, setup_.label, std::string(own_origin)) {}
 
-std::expected<std::unique_ptr<WebHost>, std::string> WebHost::create(Environment& environment,
+Expected<std::unique_ptr<WebHost>> WebHost::create(Environment& environment,
                                                                      HWND window, HostSetup setup) {
     std::unique_ptr<WebHost> host(new WebHost(environment, window, std::move(setup)));
     auto outcome = std::make_shared<Creation<Controller>>();
@@ -119,7 +120,7 @@ std::expected<std::unique_ptr<WebHost>, std::string> WebHost::create(Environment
     return host;
 }
 
-std::expected<void, std::string> WebHost::attach(Com<Controller> controller) {
+Expected<void> WebHost::attach(Com<Controller> controller) {
     controller_ = std::move(controller);
     if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_)
         return std::unexpected(std::string("the web view has no page to show"));
@@ -158,7 +159,7 @@ std::expected<void, std::string> WebHost::attach(Com<Controller> controller) {
 
 // The runtime's events. Each handler reaches the host through `self_`, so an event after the
 // host has gone finds nothing.
-std::expected<void, std::string> WebHost::watch() {
+Expected<void> WebHost::watch() {
     const auto self = self_;
     EventToken token;
     const auto refuse_unless_navigable = [self](WebView*, NavigationStartingArgs* args) {
@@ -318,7 +319,7 @@ void WebHost::key_pressed(AcceleratorKeyPressedArgs& args) const {
     if (setup_.shortcut(message)) args.put_Handled(TRUE);
 }
 
-std::expected<void, std::string> WebHost::edit(PredefinedItem item) {
+Expected<void> WebHost::edit(PredefinedItem item) {
     const auto events = editing_key_events(item);
     if (!events) return std::unexpected(std::string("not an editing command"));
     for (const auto& parameters : *events) {
@@ -389,7 +390,7 @@ bool WebHost::call_back(PageId page, std::uint64_t callback, const std::string& 
 }
 
 // Set before the first navigation, so the first document already runs under them.
-std::expected<void, std::string> WebHost::apply_settings() {
+Expected<void> WebHost::apply_settings() {
     Com<Settings> settings;
     if (FAILED(view_->get_Settings(settings.put())) || !settings)
         return std::unexpected(std::string("cannot read the web view's settings"));
@@ -414,7 +415,7 @@ std::expected<void, std::string> WebHost::apply_settings() {
     return {};
 }
 
-std::expected<bool, std::string> WebHost::toggle_devtools() {
+Expected<bool> WebHost::toggle_devtools() {
     if (!setup_.devtools)
         return std::unexpected(
             std::string("this is a release build: it carries no developer tools unless the "
