@@ -50,42 +50,42 @@ class DialogService final : public Service {
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            command<MessageArgs>("message", Runs::on_main,
-                                 [this](Call& call, const MessageArgs& args, Respond respond) {
-                                     auto dialog = message_from(args);
-                                     if (!dialog) return respond(std::unexpected(dialog.error()));
-                                     auto claim = hold_texts(call, text_bytes(*dialog));
-                                     if (!claim) return respond(std::unexpected(claim.error()));
-                                     shown(respond, dialogs_.message(
-                                                        call.caller, std::move(*dialog),
-                                                        [respond, claim = *claim](std::string button) {
-                                                            respond(Value{json(button)});
-                                                        }));
-                                 }),
-            command<OpenArgs>("open", Runs::on_main,
-                              [this](Call& call, const OpenArgs& args, Respond respond) {
-                                  auto dialog = file_dialog_from(args);
-                                  auto claim = hold_texts(call, text_bytes(dialog));
-                                  if (!claim) return respond(std::unexpected(claim.error()));
-                                  shown(respond,
-                                        dialogs_.open(call.caller, std::move(dialog),
-                                                      [respond, claim = *claim,
-                                                       multiple = args.multiple](auto chosen) {
-                                                          respond(Value{chosen_paths(chosen, multiple)});
-                                                      }));
-                              }),
-            command<SaveArgs>("save", Runs::on_main,
-                              [this](Call& call, const SaveArgs& args, Respond respond) {
-                                  auto dialog = file_dialog_from(args);
-                                  auto claim = hold_texts(call, text_bytes(dialog));
-                                  if (!claim) return respond(std::unexpected(claim.error()));
-                                  shown(respond,
-                                        dialogs_.save(call.caller, std::move(dialog),
-                                                      [respond, claim = *claim](auto chosen) {
-                                                          respond(Value{chosen ? json(chosen->string())
-                                                                               : json(nullptr)});
-                                                      }));
-                              }),
+            command<MessageArgs>(
+                "message", Runs::on_main,
+                [this](Call& call, const MessageArgs& args, Respond respond) {
+                    auto dialog = message_from(args);
+                    if (!dialog) return respond(std::unexpected(dialog.error()));
+                    auto claim = hold_texts(call, text_bytes(*dialog));
+                    if (!claim) return respond(std::unexpected(claim.error()));
+                    shown(respond, dialogs_.message(call.caller, std::move(*dialog),
+                                                    [respond, claim = *claim](std::string button) {
+                                                        respond(Value{json(button)});
+                                                    }));
+                }),
+            command<OpenArgs>(
+                "open", Runs::on_main,
+                [this](Call& call, const OpenArgs& args, Respond respond) {
+                    auto dialog = file_dialog_from(args);
+                    auto claim = hold_texts(call, text_bytes(dialog));
+                    if (!claim) return respond(std::unexpected(claim.error()));
+                    shown(respond, dialogs_.open(call.caller, std::move(dialog),
+                                                 [respond, claim = *claim,
+                                                  multiple = args.multiple](auto chosen) {
+                                                     respond(Value{chosen_paths(chosen, multiple)});
+                                                 }));
+                }),
+            command<SaveArgs>(
+                "save", Runs::on_main,
+                [this](Call& call, const SaveArgs& args, Respond respond) {
+                    auto dialog = file_dialog_from(args);
+                    auto claim = hold_texts(call, text_bytes(dialog));
+                    if (!claim) return respond(std::unexpected(claim.error()));
+                    shown(respond, dialogs_.save(call.caller, std::move(dialog),
+                                                 [respond, claim = *claim](auto chosen) {
+                                                     respond(Value{chosen ? json(chosen->string())
+                                                                          : json(nullptr)});
+                                                 }));
+                }),
         };
     }
 

@@ -108,10 +108,14 @@ std::size_t text_bytes(const MessageDialog& dialog) {
 }
 
 std::size_t text_bytes(const FileDialog& dialog) {
-    std::size_t bytes = dialog.title.size() + (dialog.default_path ? dialog.default_path->native().size() * sizeof(std::filesystem::path::value_type) : 0);
+    std::size_t bytes =
+        dialog.title.size() + (dialog.default_path ? dialog.default_path->native().size() *
+                                                         sizeof(std::filesystem::path::value_type)
+                                                   : 0);
     for (const auto& filter : dialog.filters) {
         bytes += sizeof(FileFilter) + filter.name.size();
-        for (const auto& extension : filter.extensions) bytes += sizeof(std::string) + extension.size();
+        for (const auto& extension : filter.extensions)
+            bytes += sizeof(std::string) + extension.size();
     }
     return bytes;
 }

@@ -48,10 +48,10 @@ struct MessageArgs {
 struct FilterArgs {
     std::string name;
     std::vector<std::string> extensions;
-    static constexpr auto fields = windhover::fields(
-        field("name", &FilterArgs::name, {.max_bytes = max_filter_name_bytes}),
-        field("extensions", &FilterArgs::extensions,
-              {.max_bytes = max_extension_bytes, .max_items = max_extensions}));
+    static constexpr auto fields =
+        windhover::fields(field("name", &FilterArgs::name, {.max_bytes = max_filter_name_bytes}),
+                          field("extensions", &FilterArgs::extensions,
+                                {.max_bytes = max_extension_bytes, .max_items = max_extensions}));
 };
 
 struct SaveArgs {

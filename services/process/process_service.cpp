@@ -25,9 +25,10 @@ class ProcessService final : public Service {
                               respond(nlohmann::json(nullptr));
                               host_.exit(args.code);
                           }),
-            command<NoArguments>(
-                "restart", Runs::on_main,
-                [this](Call&, const NoArguments&, Respond respond) { restart(std::move(respond)); }),
+            command<NoArguments>("restart", Runs::on_main,
+                                 [this](Call&, const NoArguments&, Respond respond) {
+                                     restart(std::move(respond));
+                                 }),
         };
     }
 

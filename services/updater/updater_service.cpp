@@ -7,9 +7,9 @@ namespace {
 
 // Without an endpoint there is nothing to fetch, so every command has only its refusal to give.
 Command refusing(std::string_view name, std::string_view refusal) {
-    return command<NoArguments>(name, Runs::on_main, [refusal](Call&, const NoArguments&) -> Result {
-        return refused(std::string(refusal));
-    });
+    return command<NoArguments>(
+        name, Runs::on_main,
+        [refusal](Call&, const NoArguments&) -> Result { return refused(std::string(refusal)); });
 }
 
 class UpdaterService final : public Service {

@@ -84,10 +84,11 @@ class Scenario final : public windhover::Service {
                                      probe::replay_previous_key();
                                      return nullptr;
                                  }),
-            command<Note>("note", Runs::on_main, [](Call&, const Note& note) -> Result {
-                std::fprintf(stderr, "scenario: %s\n", note.text.c_str());
-                return nullptr;
-            }),
+            command<Note>("note", Runs::on_main,
+                          [](Call&, const Note& note) -> Result {
+                              std::fprintf(stderr, "scenario: %s\n", note.text.c_str());
+                              return nullptr;
+                          }),
         };
     }
     [[nodiscard]] std::string_view startup_script() const override { return scenario_script; }
@@ -105,8 +106,7 @@ constexpr std::array<std::string_view, 6> scenario_commands{
 std::vector<windhover::CommandGrants> allowed;
 windhover::CapabilityData capabilities;
 
-windhover::Expected<windhover::Authority> with_scenario_grants(
-    const windhover::Authority& app) {
+windhover::Expected<windhover::Authority> with_scenario_grants(const windhover::Authority& app) {
     capabilities = *app.source();
     allowed.assign(capabilities.allowed.begin(), capabilities.allowed.end());
     for (const auto command : scenario_commands) allowed.push_back({command, to_main});

@@ -138,7 +138,8 @@
   async function longDialogText() {
     const started = performance.now();
     const result = await outcome("plugin:dialog|message", { message: "m".repeat(4 * MiB) });
-    expect(result.error === 'argument "message" is too long (limit 64 KiB)', JSON.stringify(result));
+    expect(result.error === 'invalid argument "message": expected a string of at most 65536 bytes',
+           JSON.stringify(result));
     return { ...result, refusedMs: Math.round(performance.now() - started) };
   }
 

@@ -58,6 +58,13 @@
       return;
     }
 
+    // A misspelt option is refused before any dialog shows: the flood below then finds the
+    // window free and shows exactly one.
+    const misspelt = await invoke("plugin:dialog|message", { mesage: "Misspelt", title: "Flood" }).then(
+      (value) => ({ value }), (error) => ({ error: String(error) }));
+    expect(misspelt.error === 'unknown argument "mesage"; it takes "message", "title", "kind", "buttons"',
+           `load ${round}: the misspelt option: ${JSON.stringify(misspelt)}`);
+
     const asked = Array.from({ length: flood }, (_, i) => ask(`Load ${round}, dialog ${i}`));
     const settled = () => asked.filter((r) => r.settled);
     await until(() => settled().length >= flood - 1, `load ${round}: the refusals`);

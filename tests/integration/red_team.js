@@ -48,7 +48,7 @@
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const name = () => invoke("plugin:app|name", {});
   const openLines = (path = "$APPDATA/hello.txt") => invoke("plugin:fs|read_text_file_lines", { path });
-  const noReader = (id) => `no open line reader with id ${id}`;
+  const noReader = (id) => `no line reader ${id} in this page`;
 
   async function readAllLines(rid) {
     const lines = [];
@@ -82,6 +82,20 @@
       expect(JSON.stringify(await readAllLines(await openLines())) === '["hello, studio"]', "lines");
     });
     await mark("baseline");
+
+    // A misspelt argument is refused before the command runs, even with every argument it needs
+    // beside it: no file is read, and the page hears which name was wrong.
+    await check("has a misspelt argument refused before anything is read", async () => {
+      const takes = 'it takes "path"';
+      await expectError("plugin:fs|read_file", { path: "$APPDATA/hello.txt", paht: "$APPDATA/hello.txt" },
+                        `unknown argument "paht"; ${takes}`);
+      await expectError("plugin:fs|read_text_file", { path: "$APPDATA/hello.txt", encoding: "latin1" },
+                        `unknown argument "encoding"; ${takes}`);
+      await expectError("plugin:fs|read_file", { path: 7 }, 'invalid argument "path": expected a string');
+      await expectError("plugin:fs|mkdir", { path: "$APPDATA/made", options: { recursiv: true } },
+                        'unknown argument "options.recursiv"; it takes "recursive"');
+      expect(!(await invoke("plugin:fs|exists", { path: "$APPDATA/made" })), "made a folder");
+    });
 
     // Text the engine cannot turn into UTF-8 as it stands, odd types and sizes: each call is
     // answered one way or the other, and the shell goes on answering.
@@ -129,12 +143,12 @@
       const sorted = [...ids].sort((a, b) => a - b);
       expect(sorted.every((id, i) => i === 0 || id - sorted[i - 1] > 1), "neighbouring ids");
       expect(sorted[sorted.length - 1] > 2 ** 40, "ids from a small range");
-      const guesses = [0, 1, 2, 3, 100, 2 ** 32, Number.MAX_SAFE_INTEGER, sorted[0] + 1, sorted[0] - 1];
+      const guesses = [1, 2, 3, 100, 2 ** 32, Number.MAX_SAFE_INTEGER, sorted[0] + 1, sorted[0] - 1];
       for (const guess of guesses) {
         await expectError("plugin:fs|read_text_file_lines_next", { rid: guess }, noReader(guess));
         await expectError("plugin:resources|close", { rid: guess }, `no resource ${guess}`);
       }
-      for (const bad of [-1, 2 ** 53, 1.5, "1", null])
+      for (const bad of [0, -1, 2 ** 53, 1.5, "1", null])
         expect((await outcome("plugin:fs|read_text_file_lines_next", { rid: bad })).error, `took ${bad}`);
     });
 
@@ -167,9 +181,10 @@
     });
 
     await check("refuses exit statuses a process cannot carry", async () => {
-      const range = "invalid argument code: expected an exit status from 0 to 255";
-      for (const code of [256, -1, -2147483648, 2147483647, 4294967296, 3.5, "3", null])
+      const range = 'invalid argument "code": expected an integer from 0 to 255';
+      for (const code of [256, -1, -2147483648, 2147483647, 4294967296, 3.5, "3"])
         await expectError("plugin:process|exit", { code }, range);
+      await expectError("plugin:process|exit", { code: null }, 'missing argument "code"');
       expect((await name()) === "kestrava-content-engine", "no answer after the exits");
     });
 

@@ -235,7 +235,8 @@ TEST(Authority, BuildFailsOnAPatternOrScopeEntryThatDoesNotParse) {
     const std::array<CommandGrants, 1> bad_label{{{"plugin:fs|exists", to_broken}}};
     const auto label = Authority::build({.allowed = bad_label});
     ASSERT_FALSE(label);
-    EXPECT_NE(label.error().message.find("plugin:fs|exists"), std::string::npos) << label.error().message;
+    EXPECT_NE(label.error().message.find("plugin:fs|exists"), std::string::npos)
+        << label.error().message;
     EXPECT_NE(label.error().message.find("main["), std::string::npos) << label.error().message;
 
     const auto denied_label = Authority::build({.denied = bad_label});

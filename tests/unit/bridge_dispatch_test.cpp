@@ -125,8 +125,7 @@ class Dispatch : public testing::Test {
                            return bytes;
                        })}},
             {"hold",
-             {"hold", Runs::on_main,
-              [this](Call&, Respond respond) { held_.push_back(respond); }}},
+             {"hold", Runs::on_main, [this](Call&, Respond respond) { held_.push_back(respond); }}},
         };
         dispatcher_.emplace(
             authority_,

@@ -33,9 +33,8 @@ std::optional<std::string> message_refused(const json& args) {
 }
 
 std::optional<std::string> open_refused(const json& args) {
-    return refused<OpenArgs>(args, [](const OpenArgs& a) -> Expected<FileDialog> {
-        return file_dialog_from(a);
-    });
+    return refused<OpenArgs>(
+        args, [](const OpenArgs& a) -> Expected<FileDialog> { return file_dialog_from(a); });
 }
 
 TEST(DialogArguments, MessageTextsAreHeldToTheirLimit) {
@@ -91,11 +90,11 @@ TEST(DialogArguments, FileDialogsAreHeldToWhatAPersonPicksAmong) {
         {"an extension too long",
          {{"filters", {{{"name", "n"}, {"extensions", {std::string(65, 'e')}}}}}},
          "filters[0].extensions[0]"},
-        {"a default path too long", {{"defaultPath", std::string(max_path_bytes + 1, 'p')}},
+        {"a default path too long",
+         {{"defaultPath", std::string(max_path_bytes + 1, 'p')}},
          "defaultPath"},
         {"a title too long", {{"title", std::string(max_text_bytes + 1, 't')}}, "title"},
-        {"a filter without extensions", {{"filters", {{{"name", "n"}}}}},
-         "filters[0].extensions"},
+        {"a filter without extensions", {{"filters", {{{"name", "n"}}}}}, "filters[0].extensions"},
         {"multiple that is no boolean", {{"multiple", "yes"}}, "multiple"},
     };
     for (const auto& c : cases) EXPECT_EQ(open_refused(c.args), c.refused) << c.what;

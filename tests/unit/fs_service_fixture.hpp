@@ -47,9 +47,7 @@ struct FsService : ::testing::Test {
     std::filesystem::path data = host.path_of(BaseDirectory::app_data);
     std::filesystem::path local = host.path_of(BaseDirectory::app_local_data);
 
-    void SetUp() override {
-        host.create_app_directories();
-    }
+    void SetUp() override { host.create_app_directories(); }
 
     // The Authority first, then the service.
     Result invoke(std::string_view command, nlohmann::json args, PageId page = 0) {

@@ -10,8 +10,8 @@
 namespace {
 
 using windhover::BaseDirectory;
-using windhover::ErrorKind;
 using windhover::Bytes;
+using windhover::ErrorKind;
 using windhover::Result;
 using windhover::testing::FsService;
 using windhover::testing::json;
@@ -337,8 +337,8 @@ TEST_F(FsService, AFileWithSeveralHardLinksIsNotRead) {
             const auto result = fs(command, path);
             ASSERT_FALSE(result) << command << " " << path;
             EXPECT_EQ(result.error().message, "failed to read " + std::string(path) +
-                                          ": the file has 2 hard links, and another of its "
-                                          "names may lie in a denied folder");
+                                                  ": the file has 2 hard links, and another of its "
+                                                  "names may lie in a denied folder");
         }
         EXPECT_TRUE(fs(command, "$APPDATA/single")) << command;
     }

@@ -94,7 +94,7 @@ class TestHost final : public Host {
     [[nodiscard]] const Context& context() const override { return context_; }
     [[nodiscard]] Expected<std::filesystem::path> directory(BaseDirectory which) const override {
         const auto it = directories_.find(which);
-        if (it == directories_.end()) return not_found("this directory here");
+        if (it == directories_.end()) return fail(ErrorKind::not_found, "not known here");
         return it->second;
     }
     [[nodiscard]] ResourceTable& resources() override { return resources_; }

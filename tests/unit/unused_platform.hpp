@@ -43,21 +43,18 @@ class UnusedPlatform final : public Platform,
     bool act(std::string_view, WindowAction) override { return false; }
     std::string app_url(std::string_view) const override { return {}; }
     bool call_back(PageId, std::uint64_t, CallBack) override { return false; }
-    Expected<std::filesystem::path> directory(BaseDirectory) const override {
-        return unused();
-    }
+    Expected<std::filesystem::path> directory(BaseDirectory) const override { return unused(); }
     bool set_menu_bar(std::string_view, std::shared_ptr<MenuNode>) override { return false; }
     std::shared_ptr<MenuNode> menu_bar(std::string_view) const override { return nullptr; }
     void refresh_menus() override {}
     Expected<void> popup_menu(std::string_view, std::shared_ptr<MenuNode>,
-                                                std::optional<Position>) override {
+                              std::optional<Position>) override {
         return unused();
     }
     std::vector<Monitor> monitors() const override { return {}; }
     std::optional<Monitor> window_monitor(std::string_view) const override { return std::nullopt; }
     Expected<Position> cursor_position() const override { return unused(); }
-    Expected<Image> decode(std::span<const std::uint8_t>,
-                                             std::stop_token) const override {
+    Expected<Image> decode(std::span<const std::uint8_t>, std::stop_token) const override {
         return unused();
     }
     Expected<bool> toggle_devtools(std::string_view) override { return unused(); }

@@ -5,8 +5,8 @@
 
 namespace {
 
-using windhover::testing::call;
 using windhover::ErrorKind;
+using windhover::testing::call;
 using windhover::testing::TestHost;
 
 windhover::Expected<std::unique_ptr<windhover::Service>> start(
@@ -30,24 +30,31 @@ TEST(UpdaterSettings, EndpointsStopTheLaunchWithTheReason) {
         std::string names;  // what the message must name
     };
     const Case cases[] = {
-        {{{"endpoints", {"https://updates.example/latest.json"}}}, ErrorKind::bad_argument,
+        {{{"endpoints", {"https://updates.example/latest.json"}}},
+         ErrorKind::bad_argument,
          "pubkey"},
         {{{"endpoints", {"https://updates.example/latest.json"}}, {"pubkey", ""}},
-         ErrorKind::bad_argument, "pubkey"},
+         ErrorKind::bad_argument,
+         "pubkey"},
         {{{"endpoints", {"http://updates.example/latest.json"}}, {"pubkey", "a2V5"}},
-         ErrorKind::bad_argument, "http://updates.example/latest.json"},
-        {{{"endpoints", {"https:///latest.json"}}, {"pubkey", "a2V5"}}, ErrorKind::bad_argument,
+         ErrorKind::bad_argument,
+         "http://updates.example/latest.json"},
+        {{{"endpoints", {"https:///latest.json"}}, {"pubkey", "a2V5"}},
+         ErrorKind::bad_argument,
          "https:///latest.json"},
-        {{{"endpoints", {"ftp://updates.example"}}}, ErrorKind::bad_argument,
+        {{{"endpoints", {"ftp://updates.example"}}},
+         ErrorKind::bad_argument,
          "ftp://updates.example"},
-        {{{"endpoints", "https://updates.example"}, {"pubkey", "a2V5"}}, ErrorKind::bad_argument,
+        {{{"endpoints", "https://updates.example"}, {"pubkey", "a2V5"}},
+         ErrorKind::bad_argument,
          "endpoints"},
         {{{"endpoints", {42}}, {"pubkey", "a2V5"}}, ErrorKind::bad_argument, "endpoints[0]"},
         {{{"pubkey", 42}}, ErrorKind::bad_argument, "pubkey"},
         {{{"endpionts", {}}}, ErrorKind::bad_argument, "endpionts"},
         {nlohmann::json::array(), ErrorKind::bad_argument, ""},
         {{{"endpoints", {"HTTPS://updates.example/{{target}}"}}, {"pubkey", "a2V5"}},
-         ErrorKind::refused, "not supported"},
+         ErrorKind::refused,
+         "not supported"},
     };
     for (const auto& c : cases) {
         const auto result = start(c.settings);

@@ -90,7 +90,7 @@ TEST_F(FsWindows, TheWebViewDataIsDeniedHoweverItsFolderIsWritten) {
         for (const auto* command : {"read_file", "read_dir", "exists"}) {
             const auto result = fs(command, path);
             ASSERT_FALSE(result) << command << " " << path;
-            EXPECT_EQ(result.error(), "forbidden path: " + path);
+            EXPECT_EQ(result.error().message, "forbidden path: " + path);
         }
     // Spellings Windows would once have read as the folder itself pass the deny entry as text,
     // and are stopped at the name.
@@ -99,7 +99,7 @@ TEST_F(FsWindows, TheWebViewDataIsDeniedHoweverItsFolderIsWritten) {
         const std::string path = "$APPLOCALDATA/" + spelling + "/Default/Cookies";
         const auto result = fs("read_file", path);
         ASSERT_FALSE(result) << path;
-        EXPECT_EQ(result.error(),
+        EXPECT_EQ(result.error().message,
                   "failed to read " + path + ": the name is not one a folder may hold");
     }
     // The folder itself is the local data directory's business; only what is inside is denied.
@@ -114,8 +114,8 @@ TEST_F(FsWindows, TheWebViewDataIsDeniedHoweverItsFolderIsWritten) {
     const std::string by_short_name = "$APPLOCALDATA/" + short_name + "/Default/Cookies";
     const auto read = fs("read_file", by_short_name);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), "failed to read " + by_short_name +
-                                ": a short name is not followed; use the entry's own name");
+    EXPECT_EQ(read.error().message, "failed to read " + by_short_name +
+                                        ": a short name is not followed; use the entry's own name");
     EXPECT_FALSE(fs("read_dir", "$APPLOCALDATA/" + short_name));
 }
 
@@ -126,7 +126,7 @@ TEST_F(FsWindows, NamesWindowsDoesNotAllowAreRefusedAndNothingIsMade) {
         const std::string path = "$APPDATA/" + name;
         const auto read = fs("read_file", path);
         ASSERT_FALSE(read) << name;
-        EXPECT_EQ(read.error(),
+        EXPECT_EQ(read.error().message,
                   "failed to read " + path + ": the name is not one a folder may hold");
         const auto made =
             invoke("mkdir", {{"path", path + "/below"}, {"options", {{"recursive", true}}}});
@@ -155,7 +155,7 @@ TEST_F(FsWindows, PathsOutsideTheScopeAreRefusedInEveryWindowsSpelling) {
         for (const auto* command : {"read_file", "read_dir", "exists", "mkdir"}) {
             const auto result = fs(command, path);
             ASSERT_FALSE(result) << command << " " << path;
-            EXPECT_EQ(result.error(), "forbidden path: " + path) << command;
+            EXPECT_EQ(result.error().message, "forbidden path: " + path) << command;
         }
 }
 

@@ -519,8 +519,8 @@ TEST(WebViewRuntime, OneTooOldFailsTheWindowNamingBothVersions) {
     config.visible = false;
     const auto window = (*made)->windows().create_window(config, {});
     ASSERT_FALSE(window.has_value());
-    EXPECT_NE(window.error().find("91.0.864.59"), std::string::npos) << window.error();
-    EXPECT_NE(window.error().find("92.0.902.49"), std::string::npos) << window.error();
+    EXPECT_NE(window.error().message.find("91.0.864.59"), std::string::npos) << window.error();
+    EXPECT_NE(window.error().message.find("92.0.902.49"), std::string::npos) << window.error();
     EXPECT_TRUE((*made)->windows().window_labels().empty());
 }
 

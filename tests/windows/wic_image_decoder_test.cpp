@@ -185,7 +185,7 @@ TEST(WicImageDecoder, RefusesWhatIsNoImageOrTooLarge) {
         SCOPED_TRACE(c.name);
         const auto image = WicImageDecoder().decode(c.file, {});
         ASSERT_FALSE(image);
-        EXPECT_TRUE(image.error().starts_with(c.error)) << image.error();
+        EXPECT_TRUE(image.error().message.starts_with(c.error)) << image.error();
     }
 }
 

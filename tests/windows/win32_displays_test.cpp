@@ -90,7 +90,7 @@ TEST_F(Displays, ThePointerWhereItWasPut) {
     for (const POINT at : {POINT{123, 234}, POINT{321, 111}}) {
         ASSERT_TRUE(SetCursorPos(at.x, at.y));
         // The move reaches the display server and comes back: wait for it, not for a time.
-        std::expected<windhover::Position, std::string> where;
+        windhover::Expected<windhover::Position> where;
         for (int tries = 0; tries < 1000; ++tries) {
             where = displays.cursor_position();
             if (where && where->x == at.x && where->y == at.y) break;

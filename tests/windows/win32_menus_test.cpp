@@ -16,6 +16,7 @@
 
 namespace {
 
+using windhover::ErrorKind;
 using windhover::MenuActivation;
 using windhover::MenuKind;
 using windhover::MenuNode;
@@ -399,17 +400,17 @@ TEST_F(Menus, APopUpMenuNeedsAWindowOnScreenAndAMenu) {
     struct Case {
         const char* window;
         Node menu;
-        std::string error;
+        ErrorKind kind;
     };
     const Case cases[] = {
-        {"nowhere", popup, "window not found: nowhere"},
-        {"hidden", popup, "window hidden is not on screen"},
-        {"main", save, "a MenuItem cannot be shown as a menu; a Menu or Submenu can"},
+        {"nowhere", popup, ErrorKind::not_found},
+        {"hidden", popup, ErrorKind::refused},
+        {"main", save, ErrorKind::bad_argument},  // a MenuItem is no menu to show
     };
     for (const auto& c : cases) {
         const auto shown = menus.popup_menu(c.window, c.menu, std::nullopt);
         ASSERT_FALSE(shown) << c.window;
-        EXPECT_EQ(shown.error(), c.error);
+        EXPECT_EQ(shown.error().kind, c.kind) << c.window << ": " << shown.error();
     }
     DestroyWindow(*hidden);
 }

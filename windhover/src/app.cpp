@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "app.hpp"
+#include "windhover/error.hpp"
 
 #include "core/bridge_protocol.hpp"
 #include "core/relaunch.hpp"
@@ -60,7 +60,8 @@ Expected<void> App::add(const ServiceFactory& factory) {
     std::optional<nlohmann::json> settings;
     if (const auto text = context_.config.settings_of(factory.name)) {
         auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (parsed.is_discarded()) return bad_argument(context + ": its settings are not valid JSON");
+        if (parsed.is_discarded())
+            return bad_argument(context + ": its settings are not valid JSON");
         settings = std::move(parsed);
     }
     auto service = factory.make(*this, settings ? &*settings : nullptr);

@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "windhover/error.hpp"
 #include "core/bridge.hpp"
 #include "core/event_bus.hpp"
 #include "core/task_pool.hpp"
 #include "core/web_policy.hpp"
 #include "platform/platform.hpp"
 #include "windhover/builder.hpp"
+#include "windhover/error.hpp"
 #include "windhover/host.hpp"
 
 namespace windhover {
@@ -30,8 +30,7 @@ class App final : public Host, public PlatformEvents {
 
     // Host
     [[nodiscard]] const Context& context() const override { return context_; }
-    [[nodiscard]] Expected<std::filesystem::path> directory(
-        BaseDirectory which) const override;
+    [[nodiscard]] Expected<std::filesystem::path> directory(BaseDirectory which) const override;
     [[nodiscard]] ResourceTable& resources() override { return resources_; }
     [[nodiscard]] PageBudget& budget() override { return budget_; }
     [[nodiscard]] Dialogs& dialogs() override { return platform_->dialogs(); }

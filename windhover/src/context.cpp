@@ -11,7 +11,8 @@ std::expected<Context, std::string> assemble_context(const ContextSource& source
     auto default_icon = Platform::load_default_icon(source.icon_png);
 
     auto capabilities = Authority::build(source.capabilities);
-    if (!capabilities) return std::unexpected("the capability set: " + capabilities.error().message);
+    if (!capabilities)
+        return std::unexpected("the capability set: " + capabilities.error().message);
 
     return Context{
         .config = source.config,

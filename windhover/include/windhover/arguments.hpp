@@ -80,7 +80,9 @@ struct is_list<std::vector<T>> : std::true_type {};
 
 // A struct read through a table of its own.
 template <class T>
-concept Described = requires { T::fields; };
+concept Described = requires {
+    T::fields;
+};
 
 // An enumeration read by name; `choices(E{})` is found next to the enumeration.
 template <class T>
@@ -170,7 +172,8 @@ Expected<void> read(const nlohmann::json& value, const Path& at, const Bounds& b
         if (!value.is_string()) return invalid(at, "a string");
         const auto& text = value.get_ref<const std::string&>();
         if (text.size() > bounds.max_bytes)
-            return invalid(at, "a string of at most " + std::to_string(bounds.max_bytes) + " bytes");
+            return invalid(at,
+                           "a string of at most " + std::to_string(bounds.max_bytes) + " bytes");
         out = text;
         return {};
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -231,8 +234,9 @@ Expected<void> read(const nlohmann::json& value, const Path& at, const Bounds& b
     } else if constexpr (Described<T>) {
         return read_object(value, at, out);
     } else {
-        static_assert(Described<T>, "an argument is a string, boolean, integer, number, list, "
-                                    "enumeration with choices, JSON value or described struct");
+        static_assert(Described<T>,
+                      "an argument is a string, boolean, integer, number, list, "
+                      "enumeration with choices, JSON value or described struct");
     }
 }
 

@@ -62,8 +62,8 @@ class Authority {
 
     // The grants under `command` (a full "plugin:<service>|<command>" name) that match the
     // caller, or the refusal text "Command <name> not allowed by ACL".
-    [[nodiscard]] Expected<std::vector<const Grant*>> authorize_call(
-        std::string_view command, const Caller& caller) const;
+    [[nodiscard]] Expected<std::vector<const Grant*>> authorize_call(std::string_view command,
+                                                                     const Caller& caller) const;
 
     [[nodiscard]] const Scope* service_scope(std::string_view service) const;
     [[nodiscard]] const Scope* command_scope(std::uint64_t key) const;

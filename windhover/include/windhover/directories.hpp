@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "windhover/error.hpp"
 #include "windhover/base_directory.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 
 // `identifier` names the application's own directories ("com.example.app").
-[[nodiscard]] Expected<std::filesystem::path> locate_directory(
-    BaseDirectory which, std::string_view identifier);
+[[nodiscard]] Expected<std::filesystem::path> locate_directory(BaseDirectory which,
+                                                               std::string_view identifier);
 
 }  // namespace windhover

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace windhover {
@@ -37,9 +38,10 @@ struct Error {
 [[nodiscard]] inline std::unexpected<Error> refused(std::string message) {
     return fail(ErrorKind::refused, std::move(message));
 }
-// `what` names the thing looked for: `window "main"` reads `window "main" not found`.
+// `what` names the thing looked for: `window "main"` reads `no window "main"`. (The bridge's
+// own "plugin <name> not found" tells a page the shell serves no such thing at all.)
 [[nodiscard]] inline std::unexpected<Error> not_found(std::string_view what) {
-    return fail(ErrorKind::not_found, std::string(what) + " not found");
+    return fail(ErrorKind::not_found, "no " + std::string(what));
 }
 [[nodiscard]] inline std::unexpected<Error> over_limit(std::string message) {
     return fail(ErrorKind::limit, std::move(message));
@@ -70,5 +72,16 @@ std::ostream& operator<<(std::ostream& out, const Error& error);
 
 template <class T>
 using Expected = std::expected<T, Error>;
+
+// What a layer that reports in text (the system's own, the web engine's) answered, its failure
+// taken as one of `kind`.
+template <class T>
+[[nodiscard]] Expected<T> with_kind(ErrorKind kind, std::expected<T, std::string> result) {
+    if (!result) return fail(kind, std::move(result.error()));
+    if constexpr (std::is_void_v<T>)
+        return {};
+    else
+        return std::move(*result);
+}
 
 }  // namespace windhover

@@ -36,11 +36,9 @@ class Events {
         std::function<void(const Event&)> handler) = 0;
     virtual bool unlisten(ListenerId id) = 0;
 
-    [[nodiscard]] virtual Expected<void> emit(std::string_view name,
-                                                                nlohmann::json payload) = 0;
-    [[nodiscard]] virtual Expected<void> emit_to(std::string_view label,
-                                                                   std::string_view name,
-                                                                   nlohmann::json payload) = 0;
+    [[nodiscard]] virtual Expected<void> emit(std::string_view name, nlohmann::json payload) = 0;
+    [[nodiscard]] virtual Expected<void> emit_to(std::string_view label, std::string_view name,
+                                                 nlohmann::json payload) = 0;
 };
 
 }  // namespace windhover

@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "windhover/error.hpp"
 #include "windhover/base_directory.hpp"
 #include "windhover/byte_buffer.hpp"
 #include "windhover/context.hpp"
 #include "windhover/dialogs.hpp"
+#include "windhover/error.hpp"
 #include "windhover/events.hpp"
 #include "windhover/page.hpp"
 #include "windhover/page_budget.hpp"
@@ -30,8 +30,7 @@ class Host {
 
     // Where a base directory lives on this machine; the app's own directories are named after
     // the application's identifier.
-    [[nodiscard]] virtual Expected<std::filesystem::path> directory(
-        BaseDirectory which) const = 0;
+    [[nodiscard]] virtual Expected<std::filesystem::path> directory(BaseDirectory which) const = 0;
 
     [[nodiscard]] virtual ResourceTable& resources() = 0;
     // Each page's budget: what a service keeps for a page counts against it while it is kept.

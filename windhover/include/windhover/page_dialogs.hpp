@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "windhover/error.hpp"
 #include "windhover/authority.hpp"
 #include "windhover/dialogs.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 
@@ -24,9 +24,8 @@ class PageDialogs {
     // Each shows its dialog for the caller's page in the caller's window, or is refused, showing
     // nothing, while that window has a dialog open. `done` hears the answer, or the cancelling
     // one ("Cancel", nothing chosen) when the page ends first.
-    [[nodiscard]] Expected<void> message(const Caller& caller,
-                                                           MessageDialog dialog,
-                                                           std::function<void(std::string)> done);
+    [[nodiscard]] Expected<void> message(const Caller& caller, MessageDialog dialog,
+                                         std::function<void(std::string)> done);
     [[nodiscard]] Expected<void> open(
         const Caller& caller, FileDialog dialog,
         std::function<void(std::optional<std::vector<std::filesystem::path>>)> done);

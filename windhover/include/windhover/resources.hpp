@@ -44,9 +44,8 @@ class ResourceTable {
     // page holds its limit already, and "the page has gone" when the claim's page has (a call it
     // made just before it went may still be running) or is another.
     template <class T>
-    [[nodiscard]] Expected<ResourceId> add(PageId page,
-                                                             std::shared_ptr<T> resource,
-                                                             BudgetClaim claim) {
+    [[nodiscard]] Expected<ResourceId> add(PageId page, std::shared_ptr<T> resource,
+                                           BudgetClaim claim) {
         return insert(page, std::move(resource), typeid(T), std::move(claim));
     }
 
@@ -68,10 +67,8 @@ class ResourceTable {
   private:
     struct Pages;  // the pages' items, behind the table's lock
 
-    [[nodiscard]] Expected<ResourceId> insert(PageId page,
-                                                                std::shared_ptr<void> object,
-                                                                std::type_index type,
-                                                                BudgetClaim claim);
+    [[nodiscard]] Expected<ResourceId> insert(PageId page, std::shared_ptr<void> object,
+                                              std::type_index type, BudgetClaim claim);
     [[nodiscard]] std::shared_ptr<void> find(PageId page, ResourceId id,
                                              std::type_index type) const;
 

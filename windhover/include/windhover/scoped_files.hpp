@@ -23,10 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "windhover/error.hpp"
 #include "windhover/authority.hpp"
 #include "windhover/base_directory.hpp"
 #include "windhover/byte_buffer.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 
@@ -91,11 +91,11 @@ class ScopedPath {
 // grows past it while being read is refused too. The read gives up once `stop` is raised: pass
 // the call's, so a read for a page that has gone ends.
 [[nodiscard]] Expected<ByteBuffer> read_file(Host& host, const ScopedPath& path,
-                                                               std::stop_token stop = {});
+                                             std::stop_token stop = {});
 
 // The whole file as text, on the same terms; text that is not UTF-8 is an error.
 [[nodiscard]] Expected<std::string> read_text_file(const ScopedPath& path,
-                                                                     std::stop_token stop = {});
+                                                   std::stop_token stop = {});
 
 struct EntryKind {
     bool directory = false;
@@ -109,16 +109,14 @@ struct DirectoryEntry {
 };
 
 // The folder's entries other than "." and "..", by name; links are listed, not followed.
-[[nodiscard]] Expected<std::vector<DirectoryEntry>> read_directory(
-    const ScopedPath& path);
+[[nodiscard]] Expected<std::vector<DirectoryEntry>> read_directory(const ScopedPath& path);
 
 // Makes the folder, one part at a time, each from the folder the part before opened. With
 // `recursive`, missing parents are made too and an existing folder is no error. The scope's own
 // directory may not exist yet (a first run): it is made from its system path, which page script
 // has no say in, and only when the scope lets that directory itself through.
-[[nodiscard]] Expected<void> make_directory(const Host& host,
-                                                              const ScopedPath& path,
-                                                              bool recursive);
+[[nodiscard]] Expected<void> make_directory(const Host& host, const ScopedPath& path,
+                                            bool recursive);
 
 // Whether anything is there; a link counts, whatever it points to.
 [[nodiscard]] Expected<bool> exists(const ScopedPath& path);
@@ -135,14 +133,12 @@ class LineReader {
 };
 
 // A reader of the file, which must be a regular file as for `read_file`.
-[[nodiscard]] Expected<std::shared_ptr<LineReader>> open_lines(
-    const ScopedPath& path);
+[[nodiscard]] Expected<std::shared_ptr<LineReader>> open_lines(const ScopedPath& path);
 
 // For tools that judge paths without a running shell, such as an audit of the capability set:
 // where a base directory lives, and how the scopes of a call's grants judge a path, with the
 // entry that decided. It is the very decision `resolve_path` makes.
-using DirectoryLookup =
-    std::function<Expected<std::filesystem::path>(BaseDirectory)>;
+using DirectoryLookup = std::function<Expected<std::filesystem::path>(BaseDirectory)>;
 
 struct PathJudgement {
     struct Entry {

@@ -75,18 +75,18 @@ struct Command {
 };
 
 template <class Args, class F>
-    requires std::invocable<F&, Call&, const Args&> ||
-             std::invocable<F&, Call&, const Args&, Respond>
+requires std::invocable<F&, Call&, const Args&> || std::invocable<F&, Call&, const Args&, Respond>
 [[nodiscard]] Command command(std::string_view name, Runs runs, F handler) {
-    return {name, runs, [handler = std::move(handler)](Call& call, Respond respond) mutable {
+    return {name, runs,
+            [handler = std::move(handler)](Call& call, Respond respond) mutable {
                 auto args = decode<Args>(call.args);
                 if (!args) return respond(std::unexpected(std::move(args.error())));
                 if constexpr (std::invocable<F&, Call&, const Args&, Respond>) {
                     handler(call, *args, std::move(respond));
                 } else {
-                    static_assert(std::is_convertible_v<std::invoke_result_t<F&, Call&, const Args&>,
-                                                        Result>,
-                                  "a handler that answers at once returns a Result");
+                    static_assert(
+                        std::is_convertible_v<std::invoke_result_t<F&, Call&, const Args&>, Result>,
+                        "a handler that answers at once returns a Result");
                     respond(handler(call, *args));
                 }
             },
@@ -114,31 +114,30 @@ struct ServiceFactory {
 // can fail. It takes no settings: a configuration entry for it stops the launch rather than
 // being ignored.
 template <class S, class... Extra>
-    requires std::constructible_from<S, Host&, Extra&...> ||
-             requires(Host& host, Extra&... extra) {
-                 { S::create(host, extra...) } -> std::same_as<Expected<std::unique_ptr<Service>>>;
-             }
+requires std::constructible_from<S, Host&, Extra&...> || requires(Host& host, Extra&... extra) {
+    { S::create(host, extra...) } -> std::same_as<Expected<std::unique_ptr<Service>>>;
+}
 [[nodiscard]] ServiceFactory factory(std::string name, Extra... extra) {
-    return {std::move(name),
-            [... extra = std::move(extra)](
-                Host& host, const nlohmann::json* settings) -> Expected<std::unique_ptr<Service>> {
-                if (settings && !settings->is_null() &&
-                    !(settings->is_object() && settings->empty()))
-                    return bad_argument("it takes no settings");
-                if constexpr (std::constructible_from<S, Host&, Extra&...>)
-                    return std::make_unique<S>(host, extra...);
-                else
-                    return S::create(host, extra...);
-            }};
+    return {
+        std::move(name),
+        [... extra = std::move(extra)](
+            Host& host, const nlohmann::json* settings) -> Expected<std::unique_ptr<Service>> {
+            if (settings && !settings->is_null() && !(settings->is_object() && settings->empty()))
+                return bad_argument("it takes no settings");
+            if constexpr (std::constructible_from<S, Host&, Extra&...>)
+                return std::make_unique<S>(host, extra...);
+            else
+                return S::create(host, extra...);
+        }};
 }
 
 // A service `S` made by `S::create(host, settings)`, which may refuse them, its `Settings` read
 // from its configuration entry through their field table (no entry gives `Settings{}`), so a
 // misspelt setting stops the launch.
 template <class S, arguments::Described Settings>
-    requires requires(Host& host, Settings settings) {
-        { S::create(host, std::move(settings)) } -> std::same_as<Expected<std::unique_ptr<Service>>>;
-    }
+requires requires(Host& host, Settings settings) {
+    { S::create(host, std::move(settings)) } -> std::same_as<Expected<std::unique_ptr<Service>>>;
+}
 [[nodiscard]] ServiceFactory factory_with_settings(std::string name) {
     return {std::move(name),
             [](Host& host, const nlohmann::json* settings) -> Expected<std::unique_ptr<Service>> {

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/accelerator.hpp"
+#include "windhover/error.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -37,9 +37,9 @@ std::unexpected<Error> missing(const Path& at) {
 std::unexpected<Error> unknown(const Path& at, std::string_view name,
                                std::span<const std::string_view> known) {
     const auto full = at.member(name).text();
-    return bad_argument("unknown argument \"" + full + "\"; " +
-                        (known.empty() ? std::string("it takes none")
-                                       : "it takes " + quoted_list(known)));
+    return bad_argument(
+        "unknown argument \"" + full + "\"; " +
+        (known.empty() ? std::string("it takes none") : "it takes " + quoted_list(known)));
 }
 
 std::string integer_range(double min, double max) {

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "windhover/authority.hpp"
+#include "windhover/error.hpp"
 
 #include <algorithm>
 
@@ -9,15 +9,14 @@
 namespace windhover {
 namespace {
 
-Expected<std::vector<Glob>> compile_all(TextList patterns,
-                                                          std::string_view command) {
+Expected<std::vector<Glob>> compile_all(TextList patterns, std::string_view command) {
     std::vector<Glob> out;
     out.reserve(patterns.size());
     for (const auto pattern : patterns) {
         auto glob = Glob::compile(pattern);
         if (!glob)
             return internal_error("label pattern of " + std::string(command) + ": " +
-                                   glob.error().message);
+                                  glob.error().message);
         out.push_back(std::move(*glob));
     }
     return out;
@@ -29,7 +28,7 @@ Expected<Grant> build_grant(const GrantSource& source, std::string_view command)
         auto url = Glob::compile(source.remote_url);
         if (!url)
             return internal_error("remote address pattern of " + std::string(command) + ": " +
-                                   url.error().message);
+                                  url.error().message);
         grant.remote_url = std::move(*url);
     }
     auto windows = compile_all(source.windows, command);
@@ -126,8 +125,8 @@ Expected<Authority> Authority::build(const CapabilityData& data) {
     return authority;
 }
 
-Expected<std::vector<const Grant*>> Authority::authorize_call(
-    std::string_view command, const Caller& caller) const {
+Expected<std::vector<const Grant*>> Authority::authorize_call(std::string_view command,
+                                                              const Caller& caller) const {
     if (command == channel_fetch) return std::vector<const Grant*>{};
     if (!tables_) return not_allowed(command);
 

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/bridge.hpp"
+#include "windhover/error.hpp"
 
 #include <atomic>
 #include <exception>
@@ -23,8 +23,7 @@ class Dispatcher::Pending {
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;
     ~Pending() {
-        if (!answered_.load())
-            answer(internal_error("the command ended without an answer"));
+        if (!answered_.load()) answer(internal_error("the command ended without an answer"));
     }
 
     void answer(Result result) {
@@ -132,8 +131,10 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
     const auto name = split_command(call.command);
     if (!name) return fail(name.error());
     const auto found = find_(name->service, name->command);
-    if (!found.service) return fail(not_found("plugin " + std::string(name->service)).error());
-    if (!found.command) return fail(not_found("Command " + std::string(name->command)).error());
+    if (!found.service)
+        return fail({ErrorKind::not_found, "plugin " + std::string(name->service) + " not found"});
+    if (!found.command)
+        return fail({ErrorKind::not_found, "Command " + std::string(name->command) + " not found"});
 
     BudgetClaim held;
     auto taken = take_in(call, held);
@@ -172,8 +173,7 @@ void Dispatcher::dispatch(Incoming call, Reply reply) {
     answering->running_on({});  // `task` still holds the handler's respond, so `answering` lives
 }
 
-Expected<std::pair<nlohmann::json, Bytes>> Dispatcher::take_in(
-    Incoming& call, BudgetClaim& claim) {
+Expected<std::pair<nlohmann::json, Bytes>> Dispatcher::take_in(Incoming& call, BudgetClaim& claim) {
     const auto page = call.caller.page;
     // The texts and the body count before a byte of them is read out of the transport.
     auto reserved = budget_.reserve(page, call.args.size() + call.body.size());

@@ -89,8 +89,8 @@ class Dispatcher {
     void refuse(const Reply& reply, const Error& error);
     // Reads and decodes what the call brought, each part counted against the page before it is
     // read or decoded; `claim` holds it all from then on.
-    [[nodiscard]] Expected<std::pair<nlohmann::json, Bytes>> take_in(
-        Incoming& call, BudgetClaim& claim);
+    [[nodiscard]] Expected<std::pair<nlohmann::json, Bytes>> take_in(Incoming& call,
+                                                                     BudgetClaim& claim);
     void finish(PageId page, Answer answer, const Reply& reply);
 
     const Authority& authority_;

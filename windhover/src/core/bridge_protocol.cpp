@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/bridge_protocol.hpp"
+#include "windhover/error.hpp"
 
 #include <vector>
 
@@ -103,14 +103,12 @@ bool nesting_within_limit(std::string_view text) {
     return true;
 }
 
-Expected<std::string> string_member(const nlohmann::json& object,
-                                                      std::string_view name) {
+Expected<std::string> string_member(const nlohmann::json& object, std::string_view name) {
     const auto it = object.find(name);
     if (it == object.end())
         return bad_argument("bridge message has no \"" + std::string(name) + "\"");
     if (!it->is_string())
-        return bad_argument("bridge message field \"" + std::string(name) +
-                               "\" is not a string");
+        return bad_argument("bridge message field \"" + std::string(name) + "\" is not a string");
     return it->get<std::string>();
 }
 

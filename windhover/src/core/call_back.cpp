@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/call_back.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 
@@ -14,7 +14,7 @@ Expected<void> SharedText::count_against(PageBudget& budget, PageId page) const 
 }
 
 Expected<CallBack> call_back_to(PageBudget& budget, PageId page, std::string head,
-                                                  std::shared_ptr<const SharedText> tail) {
+                                std::shared_ptr<const SharedText> tail) {
     if (auto counted = tail->count_against(budget, page); !counted)
         return std::unexpected(std::move(counted.error()));
     auto claim = budget.reserve(page, head.size() + call_back_overhead);

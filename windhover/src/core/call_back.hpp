@@ -27,8 +27,7 @@ class SharedText {
 
     // Counts the text against `page` the first time it goes there; later call-backs to the same
     // page add nothing. Held until the last call-back that carries it has gone.
-    [[nodiscard]] Expected<void> count_against(PageBudget& budget,
-                                                                 PageId page) const;
+    [[nodiscard]] Expected<void> count_against(PageBudget& budget, PageId page) const;
 
   private:
     std::string text_;
@@ -50,7 +49,7 @@ inline constexpr std::size_t call_back_overhead = 256;
 
 // A call-back to `page`, counted against its budget: the tail once for the page, the head with
 // each call-back. An error when the page has gone or holds too much.
-[[nodiscard]] Expected<CallBack> call_back_to(
-    PageBudget& budget, PageId page, std::string head, std::shared_ptr<const SharedText> tail);
+[[nodiscard]] Expected<CallBack> call_back_to(PageBudget& budget, PageId page, std::string head,
+                                              std::shared_ptr<const SharedText> tail);
 
 }  // namespace windhover

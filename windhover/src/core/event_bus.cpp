@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/event_bus.hpp"
+#include "windhover/error.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -19,9 +19,8 @@ Expected<void> check_text(std::string_view what, std::string_view text) {
         return bad_argument(std::string(what) + " must be 1 to 256 characters long");
     for (const char c : text)
         if (!name_character(c))
-            return bad_argument(
-                std::string(what) + " \"" + std::string(text) +
-                "\" may hold only letters, digits and \"-\", \"/\", \":\", \"_\"");
+            return bad_argument(std::string(what) + " \"" + std::string(text) +
+                                "\" may hold only letters, digits and \"-\", \"/\", \":\", \"_\"");
     return {};
 }
 
@@ -33,7 +32,7 @@ Expected<void> check_outside_shell_space(std::string_view name) {
     if (auto checked = check_event_name(name); !checked) return checked;
     if (in_shell_space(name))
         return refused("event names starting with \"" + std::string(shell_event_prefix) +
-                               "\" belong to the shell");
+                       "\" belong to the shell");
     return {};
 }
 
@@ -46,9 +45,8 @@ Expected<void> check_label(std::string_view label) {
     return check_text("label", label);
 }
 
-Expected<ListenerId> EventBus::listen(std::string_view name,
-                                                        std::optional<std::string> label,
-                                                        std::function<void(const Event&)> handler) {
+Expected<ListenerId> EventBus::listen(std::string_view name, std::optional<std::string> label,
+                                      std::function<void(const Event&)> handler) {
     if (auto checked = check_event_name(name); !checked) return std::unexpected(checked.error());
     if (label)
         if (auto checked = check_label(*label); !checked) return std::unexpected(checked.error());
@@ -73,15 +71,14 @@ Expected<void> EventBus::emit(std::string_view name, nlohmann::json payload) {
 }
 
 Expected<void> EventBus::emit_to(std::string_view label, std::string_view name,
-                                                   nlohmann::json payload) {
+                                 nlohmann::json payload) {
     if (auto checked = check_outside_shell_space(name); !checked) return checked;
     if (auto checked = check_label(label); !checked) return checked;
     return deliver(Event{std::string(name), std::move(payload), std::string(label)}, std::nullopt);
 }
 
-Expected<ListenerId> EventBus::listen_page(std::string_view name, PageId page,
-                                                             std::string window,
-                                                             std::uint64_t callback, bool shell) {
+Expected<ListenerId> EventBus::listen_page(std::string_view name, PageId page, std::string window,
+                                           std::uint64_t callback, bool shell) {
     if (auto checked = shell ? check_event_name(name) : check_outside_shell_space(name); !checked)
         return std::unexpected(checked.error());
     if (page == 0) return refused(std::string("only a page can listen this way"));
@@ -90,7 +87,7 @@ Expected<ListenerId> EventBus::listen_page(std::string_view name, PageId page,
         listeners_, [page](const auto& entry) { return entry.second.page == page; });
     if (static_cast<std::size_t>(own) >= max_listeners_per_page)
         return over_limit("too many listeners in this page (limit " +
-                               std::to_string(max_listeners_per_page) + ")");
+                          std::to_string(max_listeners_per_page) + ")");
     const auto id = next_++;
     listeners_.emplace(id, Listener{std::string(name), std::move(window), page, callback, nullptr});
     return id;
@@ -127,8 +124,7 @@ std::size_t EventBus::size() const {
     return listeners_.size();
 }
 
-Expected<void> EventBus::deliver(const Event& event,
-                                                   std::optional<PageId> only_page) {
+Expected<void> EventBus::deliver(const Event& event, std::optional<PageId> only_page) {
     // Handlers run outside the lock: one may listen, unlisten or emit in turn.
     std::vector<Match> matches;
     {

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "core/call_back.hpp"
+#include "windhover/error.hpp"
 #include "windhover/events.hpp"
 #include "windhover/page.hpp"
 #include "windhover/page_budget.hpp"
@@ -38,23 +38,19 @@ class EventBus final : public Events {
         : budget_(budget), deliver_(std::move(deliver)) {}
 
     // Native code: may listen to the shell's own events, not send them.
-    [[nodiscard]] Expected<ListenerId> listen(
-        std::string_view name, std::optional<std::string> label,
-        std::function<void(const Event&)> handler) override;
+    [[nodiscard]] Expected<ListenerId> listen(std::string_view name,
+                                              std::optional<std::string> label,
+                                              std::function<void(const Event&)> handler) override;
     bool unlisten(ListenerId id) override;
-    [[nodiscard]] Expected<void> emit(std::string_view name,
-                                                        nlohmann::json payload) override;
-    [[nodiscard]] Expected<void> emit_to(std::string_view label,
-                                                           std::string_view name,
-                                                           nlohmann::json payload) override;
+    [[nodiscard]] Expected<void> emit(std::string_view name, nlohmann::json payload) override;
+    [[nodiscard]] Expected<void> emit_to(std::string_view label, std::string_view name,
+                                         nlohmann::json payload) override;
 
     // A listener of page `page` in window `window`; its callback gets {event, id, payload}.
     // `shell` allows names in the shell's own space (the app service's listeners).
-    [[nodiscard]] Expected<ListenerId> listen_page(std::string_view name,
-                                                                     PageId page,
-                                                                     std::string window,
-                                                                     std::uint64_t callback,
-                                                                     bool shell = false);
+    [[nodiscard]] Expected<ListenerId> listen_page(std::string_view name, PageId page,
+                                                   std::string window, std::uint64_t callback,
+                                                   bool shell = false);
     // Only the page that made a listener may remove it.
     bool unlisten_page(PageId page, ListenerId id);
     void drop_page(PageId page);

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "windhover/glob.hpp"
+#include "windhover/error.hpp"
 
 #include <array>
 #include <bit>
@@ -75,7 +75,7 @@ Expected<Glob> Glob::compile(std::string_view pattern) {
                     high = static_cast<unsigned char>(pattern[j + 2]);
                     if (high < low)
                         return bad_argument("reversed range in class of pattern \"" +
-                                               std::string(pattern) + "\"");
+                                            std::string(pattern) + "\"");
                     j += 2;
                 }
                 glob.ranges_.push_back({low, high});

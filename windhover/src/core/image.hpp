@@ -26,11 +26,9 @@ inline constexpr std::string_view image_decoding_stopped =
     "cannot decode the image: the page that asked for it has gone";
 
 // An image of `width` x `height` over `rgba`, or why not.
-[[nodiscard]] Expected<Image> make_image(std::vector<std::uint8_t> rgba,
-                                                           std::uint64_t width,
-                                                           std::uint64_t height);
+[[nodiscard]] Expected<Image> make_image(std::vector<std::uint8_t> rgba, std::uint64_t width,
+                                         std::uint64_t height);
 // Whether a decoder may go on with an image of that size.
-[[nodiscard]] Expected<void> check_image_size(std::uint64_t width,
-                                                                std::uint64_t height);
+[[nodiscard]] Expected<void> check_image_size(std::uint64_t width, std::uint64_t height);
 
 }  // namespace windhover

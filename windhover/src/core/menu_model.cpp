@@ -6,9 +6,9 @@ namespace windhover {
 namespace {
 
 constexpr Choice<MenuKind> kind_names[] = {
-    {"Menu", MenuKind::menu}, {"Submenu", MenuKind::submenu},
+    {"Menu", MenuKind::menu},     {"Submenu", MenuKind::submenu},
     {"MenuItem", MenuKind::item}, {"Check", MenuKind::check},
-    {"Icon", MenuKind::icon}, {"Predefined", MenuKind::predefined},
+    {"Icon", MenuKind::icon},     {"Predefined", MenuKind::predefined},
 };
 
 struct Predefined {
@@ -74,20 +74,19 @@ std::optional<Accelerator> predefined_accelerator(PredefinedItem item) {
 }
 
 Expected<void> insert_items(MenuNode& into, std::size_t position,
-                                              std::span<const std::shared_ptr<MenuNode>> items) {
+                            std::span<const std::shared_ptr<MenuNode>> items) {
     if (!holds_items(into))
         return bad_argument("a " + std::string(kind_name(into.kind)) + " holds no items");
     if (position > into.items.size())
         return bad_argument("position " + std::to_string(position) +
-                               " is past the end of a menu of " +
-                               std::to_string(into.items.size()) + " items");
+                            " is past the end of a menu of " + std::to_string(into.items.size()) +
+                            " items");
     for (const auto& item : items) {
         if (!item) return bad_argument(std::string("no item given"));
         if (item->kind == MenuKind::menu)
             return bad_argument(
                 std::string("a Menu cannot go inside another menu; make it a Submenu"));
-        if (contains(*item, into))
-            return bad_argument(std::string("a menu cannot contain itself"));
+        if (contains(*item, into)) return bad_argument(std::string("a menu cannot contain itself"));
     }
     into.items.insert(into.items.begin() + static_cast<std::ptrdiff_t>(position), items.begin(),
                       items.end());

@@ -68,8 +68,8 @@ struct MenuNode {
 // Puts `items` into `into` at `position`, in order. Refused as a whole: a container that holds
 // no items, a position past the end, a menu put inside another, or an item that would make a
 // menu contain itself.
-[[nodiscard]] Expected<void> insert_items(
-    MenuNode& into, std::size_t position, std::span<const std::shared_ptr<MenuNode>> items);
+[[nodiscard]] Expected<void> insert_items(MenuNode& into, std::size_t position,
+                                          std::span<const std::shared_ptr<MenuNode>> items);
 // Takes `item` out of `from` (its first place there); false when it is not there.
 bool remove_item(MenuNode& from, const MenuNode& item);
 

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "windhover/page_budget.hpp"
+#include "windhover/error.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -36,19 +36,18 @@ class BudgetLedger {
     }
 
     // Moves `page`'s account from `from` bytes to `to`, with one more call when `call`.
-    Expected<void> change(PageId page, std::size_t from, std::size_t to,
-                                            bool call) {
+    Expected<void> change(PageId page, std::size_t from, std::size_t to, bool call) {
         std::scoped_lock lock(mutex_);
         const auto it = accounts_.find(page);
         if (it == accounts_.end()) return refused(std::string("the page has gone"));
         auto& account = it->second;
         if (call && account.calls >= limits_.calls)
-            return over_limit("too many calls in flight (limit " +
-                                   std::to_string(limits_.calls) + ")");
+            return over_limit("too many calls in flight (limit " + std::to_string(limits_.calls) +
+                              ")");
         const auto others = account.bytes - from;
         if (to > limits_.bytes || others > limits_.bytes - to)
             return over_limit("the page holds too many bytes (limit " +
-                                   byte_count_text(limits_.bytes) + ")");
+                              byte_count_text(limits_.bytes) + ")");
         account.bytes = others + to;
         if (call) ++account.calls;
         return {};

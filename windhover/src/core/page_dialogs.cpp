@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "windhover/page_dialogs.hpp"
+#include "windhover/error.hpp"
 
 #include <memory>
 #include <utility>
@@ -30,7 +30,7 @@ Expected<void> PageDialogs::show(
 }
 
 Expected<void> PageDialogs::message(const Caller& caller, MessageDialog dialog,
-                                                      std::function<void(std::string)> done) {
+                                    std::function<void(std::string)> done) {
     return show<std::string>(
         caller, "Cancel", std::move(done), [this, &dialog](DialogOwner owner, auto answer) {
             dialogs_.message(std::move(owner), std::move(dialog), std::move(answer));
@@ -46,9 +46,8 @@ Expected<void> PageDialogs::open(
         });
 }
 
-Expected<void> PageDialogs::save(
-    const Caller& caller, FileDialog dialog,
-    std::function<void(std::optional<std::filesystem::path>)> done) {
+Expected<void> PageDialogs::save(const Caller& caller, FileDialog dialog,
+                                 std::function<void(std::optional<std::filesystem::path>)> done) {
     return show<std::optional<std::filesystem::path>>(
         caller, std::nullopt, std::move(done), [this, &dialog](DialogOwner owner, auto answer) {
             dialogs_.save(std::move(owner), std::move(dialog), std::move(answer));

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/random_token.hpp"
+#include "windhover/error.hpp"
 
 #include <array>
 

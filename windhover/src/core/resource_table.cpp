@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "windhover/error.hpp"
 #include "core/system_random.hpp"
+#include "windhover/error.hpp"
 #include "windhover/resources.hpp"
 
 namespace windhover {
@@ -43,20 +43,17 @@ ResourceTable::ResourceTable(std::size_t per_page_limit)
 
 ResourceTable::~ResourceTable() = default;
 
-Expected<ResourceId> ResourceTable::insert(PageId page,
-                                                             std::shared_ptr<void> object,
-                                                             std::type_index type,
-                                                             BudgetClaim claim) {
+Expected<ResourceId> ResourceTable::insert(PageId page, std::shared_ptr<void> object,
+                                           std::type_index type, BudgetClaim claim) {
     std::scoped_lock lock(pages_->mutex);
     // Under the table's lock: a page closes its budget before its resources are dropped, so a
     // resource of a live page added now is dropped with it, and none comes after.
-    if (claim.page() != page || !claim.live())
-        return refused(std::string("the page has gone"));
+    if (claim.page() != page || !claim.live()) return refused(std::string("the page has gone"));
     auto& items = pages_->by_page[page];
     if (items.size() >= per_page_limit_) {
         if (items.empty()) pages_->by_page.erase(page);
         return over_limit("too many open resources (limit " + std::to_string(per_page_limit_) +
-                               ")");
+                          ")");
     }
     for (;;) {
         auto id = random_id();

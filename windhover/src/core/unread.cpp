@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/unread.hpp"
+#include "windhover/error.hpp"
 
 #include <type_traits>
 #include <utility>

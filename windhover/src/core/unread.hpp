@@ -12,16 +12,15 @@
 #include <string>
 #include <variant>
 
-#include "windhover/error.hpp"
 #include "windhover/byte_buffer.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::bridge {
 
 class Unread {
   public:
     // Fills `destination`, which is exactly the size, with the bytes.
-    using Reader =
-        std::move_only_function<Expected<void>(std::span<std::uint8_t>)>;
+    using Reader = std::move_only_function<Expected<void>(std::span<std::uint8_t>)>;
 
     Unread() = default;
     Unread(std::string text);  // NOLINT(google-explicit-constructor): in memory already

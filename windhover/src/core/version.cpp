@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "windhover/version.hpp"
+#include "windhover/error.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -21,8 +21,7 @@ bool all_digits(std::string_view text) {
 }
 
 // A numeric part: digits only, no leading zero unless it is "0", and it fits 64 bits.
-Expected<std::uint64_t> parse_number(std::string_view text,
-                                                       std::string_view what) {
+Expected<std::uint64_t> parse_number(std::string_view text, std::string_view what) {
     if (text.empty() || !all_digits(text))
         return bad_argument(std::string(what) + " is not a number");
     if (text.size() > 1 && text.front() == '0')

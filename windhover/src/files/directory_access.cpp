@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "windhover/error.hpp"
 #include "files/file_access.hpp"
 #include "files/os_error.hpp"
 #include "files/path_check.hpp"
 #include "files/path_spelling.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::files {
 namespace {
@@ -40,8 +40,7 @@ std::expected<void, int> create_base(const Host& host, const ScopedPath& path, b
 
 }  // namespace
 
-Expected<void> make_directory(const Host& host, const ScopedPath& path,
-                                                bool recursive) {
+Expected<void> make_directory(const Host& host, const ScopedPath& path, bool recursive) {
     const auto fail = [&](int error) {
         return std::unexpected(os_failure("create directory", path.shown(), error));
     };

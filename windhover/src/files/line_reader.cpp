@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "files/line_reader.hpp"
+#include "windhover/error.hpp"
 
 #include <array>
 #include <system_error>
@@ -22,7 +22,7 @@ Expected<void> FileLineReader::fill() {
     const auto got = read_some(file_, chunk.data(), chunk.size());
     if (!got)
         return platform_error("failed to read " + shown_path_ + ": " +
-                               std::generic_category().message(got.error()));
+                              std::generic_category().message(got.error()));
     if (*got == 0)
         end_of_file_ = true;
     else
@@ -34,8 +34,8 @@ Expected<std::optional<std::string>> FileLineReader::next() {
     std::scoped_lock lock(mutex_);
     const auto too_long = [&] {
         return over_limit("failed to read " + shown_path_ + ": line " +
-                               std::to_string(line_number_ + 1) + " is longer than the " +
-                               std::to_string(max_line_) + " bytes one read takes");
+                          std::to_string(line_number_ + 1) + " is longer than the " +
+                          std::to_string(max_line_) + " bytes one read takes");
     };
     std::size_t end = std::string::npos;
     while ((end = buffer_.find('\n', scanned_)) == std::string::npos && !end_of_file_) {
@@ -54,7 +54,7 @@ Expected<std::optional<std::string>> FileLineReader::next() {
     ++line_number_;
     if (!valid_utf8(line))
         return bad_argument("failed to read " + shown_path_ + ": line " +
-                               std::to_string(line_number_) + " is not valid UTF-8");
+                            std::to_string(line_number_) + " is not valid UTF-8");
     return line;
 }
 

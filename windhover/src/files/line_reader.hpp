@@ -9,8 +9,8 @@
 
 #include <windhover/scoped_files.hpp>
 
-#include "windhover/error.hpp"
 #include "files/file.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::files {
 

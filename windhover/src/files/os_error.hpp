@@ -16,8 +16,8 @@ inline constexpr int name_not_allowed = -1001;
 inline constexpr int name_is_alias = -1002;
 
 // "failed to <action> <path>: <reason>", of the kind the reason is (a missing file is not
-// found, a link or a way out of the directory refused, a full disk over a limit), e.g. "failed to read $APPDATA/a: No such file or
-// directory". `path` is the path as page script gave it.
+// found, a link or a way out of the directory refused, a full disk over a limit), e.g. "failed to
+// read $APPDATA/a: No such file or directory". `path` is the path as page script gave it.
 [[nodiscard]] Error os_failure(std::string_view action, std::string_view path, int error);
 
 }  // namespace windhover::files

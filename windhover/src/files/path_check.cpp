@@ -27,9 +27,8 @@ DirectoryLookup directories_of(const Host& host) {
     return [&host](BaseDirectory which) { return host.directory(which); };
 }
 
-Expected<Beneath> check_path(std::string_view given,
-                                               std::span<const Scope* const> scopes,
-                                               const DirectoryLookup& lookup) {
+Expected<Beneath> check_path(std::string_view given, std::span<const Scope* const> scopes,
+                             const DirectoryLookup& lookup) {
     const auto forbidden = [&] { return refused("forbidden path: " + std::string(given)); };
     auto absolute = absolute_path(given, lookup);
     if (!absolute) {

@@ -11,8 +11,8 @@
 #include <windhover/host.hpp>
 #include <windhover/scoped_files.hpp>
 
-#include "windhover/error.hpp"
 #include "files/path_scope.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::files {
 
@@ -25,8 +25,8 @@ namespace windhover::files {
 // Where `given` may be opened from, or the error to answer: "forbidden path: " + `given` for a
 // path the scope does not let through.
 [[nodiscard]] Expected<Beneath> check_path(std::string_view given,
-                                                             std::span<const Scope* const> scopes,
-                                                             const DirectoryLookup& lookup);
+                                           std::span<const Scope* const> scopes,
+                                           const DirectoryLookup& lookup);
 
 // Some of the scopes hold deny entries.
 [[nodiscard]] bool some_denied(std::span<const Scope* const> scopes);

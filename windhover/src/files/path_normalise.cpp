@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "files/path_normalise.hpp"
+#include "windhover/error.hpp"
 
 #include <vector>
 
@@ -37,8 +37,7 @@ std::string normalise_absolute(std::string_view absolute) {
     return out;
 }
 
-Expected<std::string> resolve_directory(BaseDirectory which,
-                                                          const DirectoryLookup& lookup) {
+Expected<std::string> resolve_directory(BaseDirectory which, const DirectoryLookup& lookup) {
     auto directory = lookup(which);
     if (!directory) return std::unexpected(std::move(directory.error()));
     const auto spelt = scope_spelling(*directory);
@@ -46,7 +45,7 @@ Expected<std::string> resolve_directory(BaseDirectory which,
     if (!spelt) {
         const std::u8string text = directory->u8string();
         return platform_error("not an absolute directory: " +
-                               std::string(text.begin(), text.end()));
+                              std::string(text.begin(), text.end()));
     }
     return normalise_absolute(*spelt);
 }
@@ -68,9 +67,9 @@ std::expected<std::string, PathError> absolute_path(std::string_view as_given,
             return std::unexpected(refusal("unknown base directory " + std::string(variable)));
         auto directory = resolve_directory(*which, lookup);
         if (!directory)
-            return std::unexpected(
-                PathError{PathError::Kind::unresolved,
-                          "failed to resolve " + std::string(variable) + ": " + directory.error().message});
+            return std::unexpected(PathError{
+                PathError::Kind::unresolved,
+                "failed to resolve " + std::string(variable) + ": " + directory.error().message});
         combined = std::move(*directory);
         combined += given.substr(slash);
     } else if (auto absolute = absolute_spelling(given, system_path_style)) {

@@ -37,7 +37,7 @@ struct PathError {
 
 // The normal form of the directory a variable names, or nothing when the lookup fails or
 // answers a relative path.
-[[nodiscard]] Expected<std::string> resolve_directory(
-    BaseDirectory which, const DirectoryLookup& lookup);
+[[nodiscard]] Expected<std::string> resolve_directory(BaseDirectory which,
+                                                      const DirectoryLookup& lookup);
 
 }  // namespace windhover::files

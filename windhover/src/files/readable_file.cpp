@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "files/readable_file.hpp"
+#include "windhover/error.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,13 +18,11 @@ namespace {
 constexpr std::size_t piece_bytes = 1024 * 1024;
 
 // Reads until `into` is full or the file ends; how much was read. Gives up once `stop` is raised.
-Expected<std::size_t> fill(const ReadableFile& file, std::span<char> into,
-                                             std::stop_token stop) {
+Expected<std::size_t> fill(const ReadableFile& file, std::span<char> into, std::stop_token stop) {
     std::size_t filled = 0;
     while (filled < into.size()) {
         if (stop.stop_requested())
-            return refused("failed to read " + file.shown +
-                                   ": the page that asked has gone");
+            return refused("failed to read " + file.shown + ": the page that asked has gone");
         const auto got =
             read_some(file.file, into.data() + filled, std::min(into.size() - filled, piece_bytes));
         if (!got) return std::unexpected(os_failure("read", file.shown, got.error()));
@@ -46,9 +44,8 @@ Expected<std::size_t> size_within(const ReadableFile& file, std::uint64_t limit)
 // the file grows: a file that is being written to may outgrow its size, but never past one byte
 // more than the limit.
 template <class Buffer>
-Expected<void> read_on(const ReadableFile& file, Buffer& buffer,
-                                         std::size_t filled, std::uint64_t limit,
-                                         std::stop_token stop) {
+Expected<void> read_on(const ReadableFile& file, Buffer& buffer, std::size_t filled,
+                       std::uint64_t limit, std::stop_token stop) {
     for (;;) {
         if (filled == buffer.size())
             buffer.resize(static_cast<std::size_t>(
@@ -83,8 +80,8 @@ Expected<ReadableFile> open_readable(const ScopedPath& path) {
         return bad_argument("failed to read " + path.shown() + ": not a regular file");
     if (some_denied(path.scopes()) && status->links > 1)
         return refused("failed to read " + path.shown() + ": the file has " +
-                               std::to_string(status->links) +
-                               " hard links, and another of its names may lie in a denied folder");
+                       std::to_string(status->links) +
+                       " hard links, and another of its names may lie in a denied folder");
     return ReadableFile{std::move(*file), path.shown()};
 }
 
@@ -92,8 +89,8 @@ Expected<ReadableFile> open_readable(const ScopedPath& path) {
 // the kernel where that memory is a file, read into it otherwise. The memory is the file's size
 // exactly, since a transport may hand all of it to the page; one byte read past it tells whether
 // the file grew meanwhile.
-Expected<ByteBuffer> read_bytes(Host& host, const ReadableFile& file,
-                                                  std::uint64_t limit, std::stop_token stop) {
+Expected<ByteBuffer> read_bytes(Host& host, const ReadableFile& file, std::uint64_t limit,
+                                std::stop_token stop) {
     const auto size = size_within(file, limit);
     if (!size) return std::unexpected(size.error());
     auto buffer = host.byte_buffer(*size);
@@ -126,7 +123,7 @@ Expected<ByteBuffer> read_bytes(Host& host, const ReadableFile& file,
 }
 
 Expected<std::string> read_text(const ReadableFile& file, std::uint64_t limit,
-                                                  std::stop_token stop) {
+                                std::stop_token stop) {
     const auto size = size_within(file, limit);
     if (!size) return std::unexpected(size.error());
     std::string text;
@@ -138,15 +135,13 @@ Expected<std::string> read_text(const ReadableFile& file, std::uint64_t limit,
     return text;
 }
 
-Expected<ByteBuffer> read_file(Host& host, const ScopedPath& path,
-                                                 std::stop_token stop) {
+Expected<ByteBuffer> read_file(Host& host, const ScopedPath& path, std::stop_token stop) {
     auto file = open_readable(path);
     if (!file) return std::unexpected(std::move(file.error()));
     return read_bytes(host, *file, read_limit, stop);
 }
 
-Expected<std::string> read_text_file(const ScopedPath& path,
-                                                       std::stop_token stop) {
+Expected<std::string> read_text_file(const ScopedPath& path, std::stop_token stop) {
     auto file = open_readable(path);
     if (!file) return std::unexpected(std::move(file.error()));
     auto text = read_text(*file, read_limit, stop);

@@ -10,8 +10,8 @@
 #include <windhover/host.hpp>
 #include <windhover/scoped_files.hpp>
 
-#include "windhover/error.hpp"
 #include "files/file.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::files {
 
@@ -27,13 +27,12 @@ struct ReadableFile {
 // The whole file, as bytes or as text; a file above `limit` is refused before a byte is read,
 // and one that grows past it while being read is refused too. Reading gives up once `stop` is
 // raised.
-[[nodiscard]] Expected<ByteBuffer> read_bytes(Host& host,
-                                                                const ReadableFile& file,
-                                                                std::uint64_t limit = read_limit,
-                                                                std::stop_token stop = {});
+[[nodiscard]] Expected<ByteBuffer> read_bytes(Host& host, const ReadableFile& file,
+                                              std::uint64_t limit = read_limit,
+                                              std::stop_token stop = {});
 [[nodiscard]] Expected<std::string> read_text(const ReadableFile& file,
-                                                                std::uint64_t limit = read_limit,
-                                                                std::stop_token stop = {});
+                                              std::uint64_t limit = read_limit,
+                                              std::stop_token stop = {});
 
 // "failed to read <path>: larger than the <limit> bytes one read takes"
 [[nodiscard]] Error too_large(std::string_view shown, std::uint64_t limit);

@@ -13,8 +13,7 @@ class DevTools {
   public:
     virtual ~DevTools() = default;
     // Opens the inspector of window `label`'s web view, or closes it; true when now open.
-    [[nodiscard]] virtual Expected<bool> toggle_devtools(
-        std::string_view label) = 0;
+    [[nodiscard]] virtual Expected<bool> toggle_devtools(std::string_view label) = 0;
 };
 
 }  // namespace windhover

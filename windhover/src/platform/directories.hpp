@@ -5,16 +5,15 @@
 #include <filesystem>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "windhover/base_directory.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 
 class Directories {
   public:
     virtual ~Directories() = default;
-    [[nodiscard]] virtual Expected<std::filesystem::path> directory(
-        BaseDirectory which) const = 0;
+    [[nodiscard]] virtual Expected<std::filesystem::path> directory(BaseDirectory which) const = 0;
 };
 
 }  // namespace windhover

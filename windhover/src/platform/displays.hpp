@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "windhover/error.hpp"
 #include "platform/windows.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 

@@ -10,16 +10,16 @@
 #include <stop_token>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "core/image.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 
 class ImageDecoder {
   public:
     virtual ~ImageDecoder() = default;
-    [[nodiscard]] virtual Expected<Image> decode(
-        std::span<const std::uint8_t> bytes, std::stop_token stop) const = 0;
+    [[nodiscard]] virtual Expected<Image> decode(std::span<const std::uint8_t> bytes,
+                                                 std::stop_token stop) const = 0;
 };
 
 }  // namespace windhover

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "windhover/error.hpp"
 #include "core/menu_model.hpp"
 #include "platform/windows.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 
@@ -30,8 +30,9 @@ class Menus {
     virtual void refresh_menus() = 0;
     // Pops `menu` up over window `label`, at `at` (logical pixels from the top left of the
     // window's content) or where the pointer is.
-    [[nodiscard]] virtual Expected<void> popup_menu(
-        std::string_view label, std::shared_ptr<MenuNode> menu, std::optional<Position> at) = 0;
+    [[nodiscard]] virtual Expected<void> popup_menu(std::string_view label,
+                                                    std::shared_ptr<MenuNode> menu,
+                                                    std::optional<Position> at) = 0;
 };
 
 }  // namespace windhover

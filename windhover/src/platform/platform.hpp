@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "windhover/error.hpp"
 #include "core/page_session.hpp"
 #include "core/web_policy.hpp"
 #include "platform/devtools.hpp"
@@ -23,6 +22,7 @@
 #include "platform/transport.hpp"
 #include "platform/windows.hpp"
 #include "windhover/dialogs.hpp"
+#include "windhover/error.hpp"
 #include "windhover/icon.hpp"
 
 namespace windhover {
@@ -60,8 +60,8 @@ class Platform {
     // Creates the event loop on the calling thread, which must be the process's main thread.
     // Fails, saying why, when the platform cannot show the app (no web-view runtime, no
     // display, the bridge's transport cannot be set up).
-    [[nodiscard]] static Expected<std::unique_ptr<Platform>> create(
-        PlatformEvents& events, const PlatformOptions& options);
+    [[nodiscard]] static Expected<std::unique_ptr<Platform>> create(PlatformEvents& events,
+                                                                    const PlatformOptions& options);
 
     // The default window icon, decoded the platform's way: on Linux from the application icon's
     // PNG file, on Windows from the executable's own icon group (`png` unused). Any thread, before

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "windhover/error.hpp"
 #include "windhover/config.hpp"
+#include "windhover/error.hpp"
 #include "windhover/icon.hpp"
 
 namespace windhover {
@@ -44,7 +44,7 @@ class Windows {
     // The icon of every window made after it; an icon the platform cannot show is left out.
     virtual void set_default_icon(const Icon& icon) = 0;
     [[nodiscard]] virtual Expected<void> create_window(const WindowConfig& window,
-                                                                         const PageSetup& page) = 0;
+                                                       const PageSetup& page) = 0;
     [[nodiscard]] virtual std::vector<std::string> window_labels() const = 0;
     [[nodiscard]] virtual std::optional<WindowState> window_state(std::string_view label) const = 0;
     virtual bool act(std::string_view label, WindowAction action) = 0;

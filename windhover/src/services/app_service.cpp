@@ -54,10 +54,9 @@ class AppService final : public Service {
             constant("supports_multiple_windows", true),
             command<AppListen>("register_listener", Runs::on_main,
                                [this](Call& call, const AppListen& args) {
-                                   const Listen listen{
-                                       .event = std::string(shell_event_prefix) +
-                                                std::string(name_of(args.event)),
-                                       .handler = args.handler};
+                                   const Listen listen{.event = std::string(shell_event_prefix) +
+                                                                std::string(name_of(args.event)),
+                                                       .handler = args.handler};
                                    return listen_from_page(bus_, call, listen, true);
                                }),
             command<Unlisten>("remove_listener", Runs::on_main,

@@ -67,13 +67,13 @@ class ImageService final : public Service {
                                  if (!image) return std::unexpected(image.error());
                                  return Value{(*image)->rgba};
                              }),
-            command<ImageId>("size", Runs::on_main,
-                             [this](Call& call, const ImageId& args) -> Result {
-                                 auto image = find(call, args);
-                                 if (!image) return std::unexpected(image.error());
-                                 return Value{json{{"width", (*image)->width},
-                                                   {"height", (*image)->height}}};
-                             }),
+            command<ImageId>(
+                "size", Runs::on_main,
+                [this](Call& call, const ImageId& args) -> Result {
+                    auto image = find(call, args);
+                    if (!image) return std::unexpected(image.error());
+                    return Value{json{{"width", (*image)->width}, {"height", (*image)->height}}};
+                }),
         };
     }
 
@@ -85,9 +85,8 @@ class ImageService final : public Service {
         auto claim = std::move(call.claim);
         if (auto held = claim.resize(sizeof(Image) + image->rgba.size()); !held)
             return std::unexpected(held.error());
-        auto id = host_.resources().add(call.caller.page,
-                                        std::make_shared<Image>(std::move(*image)),
-                                        std::move(claim));
+        auto id = host_.resources().add(
+            call.caller.page, std::make_shared<Image>(std::move(*image)), std::move(claim));
         if (!id) return std::unexpected(id.error());
         return Value{json(*id)};
     }

@@ -23,8 +23,9 @@ struct MenuOptions {
     static constexpr auto fields = windhover::fields(
         field("id", &MenuOptions::id), field("text", &MenuOptions::text),
         field("enabled", &MenuOptions::enabled), field("checked", &MenuOptions::checked),
-        field("accelerator", &MenuOptions::accelerator), field("icon", &MenuOptions::icon, resource_ids),
-        field("item", &MenuOptions::item), field("items", &MenuOptions::items, resource_ids));
+        field("accelerator", &MenuOptions::accelerator),
+        field("icon", &MenuOptions::icon, resource_ids), field("item", &MenuOptions::item),
+        field("items", &MenuOptions::items, resource_ids));
 };
 
 struct NewMenu {
@@ -79,31 +80,31 @@ struct Rid {
 struct Put {
     ResourceId rid = 0;
     std::vector<ResourceId> items;
-    static constexpr auto fields =
-        windhover::fields(field("rid", &Put::rid, resource_ids), field("items", &Put::items, resource_ids));
+    static constexpr auto fields = windhover::fields(field("rid", &Put::rid, resource_ids),
+                                                     field("items", &Put::items, resource_ids));
 };
 
 struct Insert {
     ResourceId rid = 0;
     std::vector<ResourceId> items;
     std::size_t position = 0;
-    static constexpr auto fields =
-        windhover::fields(field("rid", &Insert::rid, resource_ids), field("items", &Insert::items, resource_ids),
-                          field("position", &Insert::position));
+    static constexpr auto fields = windhover::fields(field("rid", &Insert::rid, resource_ids),
+                                                     field("items", &Insert::items, resource_ids),
+                                                     field("position", &Insert::position));
 };
 
 struct Remove {
     ResourceId rid = 0;
     ResourceId item = 0;
-    static constexpr auto fields =
-        windhover::fields(field("rid", &Remove::rid, resource_ids), field("item", &Remove::item, resource_ids));
+    static constexpr auto fields = windhover::fields(field("rid", &Remove::rid, resource_ids),
+                                                     field("item", &Remove::item, resource_ids));
 };
 
 struct RemoveAt {
     ResourceId rid = 0;
     std::size_t position = 0;
-    static constexpr auto fields =
-        windhover::fields(field("rid", &RemoveAt::rid, resource_ids), field("position", &RemoveAt::position));
+    static constexpr auto fields = windhover::fields(field("rid", &RemoveAt::rid, resource_ids),
+                                                     field("position", &RemoveAt::position));
 };
 
 struct Get {
@@ -123,15 +124,16 @@ struct Popup {
     ResourceId rid = 0;
     std::optional<std::string> window;  // the caller's own without one
     std::optional<At> at;               // where the pointer is without one
-    static constexpr auto fields = windhover::fields(
-        field("rid", &Popup::rid, resource_ids), field("window", &Popup::window), field("at", &Popup::at));
+    static constexpr auto fields =
+        windhover::fields(field("rid", &Popup::rid, resource_ids), field("window", &Popup::window),
+                          field("at", &Popup::at));
 };
 
 struct WindowMenu {
     ResourceId rid = 0;
     std::optional<std::string> window;
-    static constexpr auto fields =
-        windhover::fields(field("rid", &WindowMenu::rid, resource_ids), field("window", &WindowMenu::window));
+    static constexpr auto fields = windhover::fields(field("rid", &WindowMenu::rid, resource_ids),
+                                                     field("window", &WindowMenu::window));
 };
 
 struct SetText {
@@ -146,26 +148,27 @@ struct SetFlag {
     bool value = false;
 };
 struct SetEnabled : SetFlag {
-    static constexpr auto fields =
-        windhover::fields(field("rid", &SetFlag::rid, resource_ids), field("enabled", &SetFlag::value));
+    static constexpr auto fields = windhover::fields(field("rid", &SetFlag::rid, resource_ids),
+                                                     field("enabled", &SetFlag::value));
 };
 struct SetChecked : SetFlag {
-    static constexpr auto fields =
-        windhover::fields(field("rid", &SetFlag::rid, resource_ids), field("checked", &SetFlag::value));
+    static constexpr auto fields = windhover::fields(field("rid", &SetFlag::rid, resource_ids),
+                                                     field("checked", &SetFlag::value));
 };
 
 struct SetAccelerator {
     ResourceId rid = 0;
     std::optional<std::string> accelerator;  // none takes it away
-    static constexpr auto fields = windhover::fields(
-        field("rid", &SetAccelerator::rid, resource_ids), field("accelerator", &SetAccelerator::accelerator));
+    static constexpr auto fields =
+        windhover::fields(field("rid", &SetAccelerator::rid, resource_ids),
+                          field("accelerator", &SetAccelerator::accelerator));
 };
 
 struct SetIcon {
     ResourceId rid = 0;
     std::optional<ResourceId> icon;  // none takes it away
-    static constexpr auto fields =
-        windhover::fields(field("rid", &SetIcon::rid, resource_ids), field("icon", &SetIcon::icon, resource_ids));
+    static constexpr auto fields = windhover::fields(field("rid", &SetIcon::rid, resource_ids),
+                                                     field("icon", &SetIcon::icon, resource_ids));
 };
 
 std::string a(MenuKind kind) {
@@ -277,9 +280,9 @@ class MenuService final : public Service {
         made.owner = call.caller.page;
         if (made.id.empty()) made.id = "item-" + std::to_string(next_id_++);
         // Its texts and its place among its items; an icon is an image the page holds anyway.
-        auto claim = host_.budget().reserve(call.caller.page,
-                                            sizeof(MenuNode) + made.id.size() + made.text.size() +
-                                                made.items.size() * sizeof(Node));
+        auto claim = host_.budget().reserve(call.caller.page, sizeof(MenuNode) + made.id.size() +
+                                                                  made.text.size() +
+                                                                  made.items.size() * sizeof(Node));
         if (!claim) return std::unexpected(std::move(claim.error()));
         auto shared = std::make_shared<MenuNode>(std::move(made));
         auto rid = host_.resources().add(call.caller.page, shared, std::move(*claim));
@@ -298,8 +301,8 @@ class MenuService final : public Service {
         const auto& given = args.options;
         const auto& allowed = options_of(args.kind);
         for (const auto& option : options)
-            if (option.given(given) && std::ranges::find(allowed.options, option.name) ==
-                                           allowed.options.end())
+            if (option.given(given) &&
+                std::ranges::find(allowed.options, option.name) == allowed.options.end())
                 return bad_argument("option \"" + std::string(option.name) +
                                     "\" does not apply to " + a(args.kind));
 
@@ -313,7 +316,8 @@ class MenuService final : public Service {
             made.text = std::string(predefined_text(*which));
             made.accelerator = predefined_accelerator(*which);
         }
-        if (allowed.needs_text && !given.text) return bad_argument("missing argument \"options.text\"");
+        if (allowed.needs_text && !given.text)
+            return bad_argument("missing argument \"options.text\"");
         if (given.text) made.text = *given.text;
         made.enabled = given.enabled.value_or(true);
         made.checked = given.checked.value_or(false);
@@ -500,7 +504,8 @@ class MenuService final : public Service {
     Result set_accelerator(const Call& call, const SetAccelerator& args) {
         auto found = labelled(call, args.rid);
         if (!found) return std::unexpected(found.error());
-        if ((*found)->kind == MenuKind::submenu) return bad_argument("a Submenu has no accelerator");
+        if ((*found)->kind == MenuKind::submenu)
+            return bad_argument("a Submenu has no accelerator");
         std::optional<Accelerator> accelerator;
         if (args.accelerator) {
             auto parsed = parse_accelerator(*args.accelerator);
@@ -513,7 +518,8 @@ class MenuService final : public Service {
     Result set_icon(const Call& call, const SetIcon& args) {
         auto found = node(call, args.rid);
         if (!found) return std::unexpected(found.error());
-        if ((*found)->kind != MenuKind::icon) return bad_argument(a((*found)->kind) + " has no icon");
+        if ((*found)->kind != MenuKind::icon)
+            return bad_argument(a((*found)->kind) + " has no icon");
         std::shared_ptr<const Image> image;
         if (args.icon) {
             auto held = icon(call, *args.icon);

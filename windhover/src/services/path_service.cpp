@@ -93,7 +93,8 @@ class PathService final : public Service {
   private:
     // "appData", "AppData" or "$APPDATA" all name the same directory.
     Result resolve(const Directory& args) const {
-        std::string variable = args.directory.starts_with('$') ? args.directory : "$" + args.directory;
+        std::string variable =
+            args.directory.starts_with('$') ? args.directory : "$" + args.directory;
         std::ranges::transform(variable, variable.begin(),
                                [](unsigned char c) { return std::toupper(c); });
         const auto which = base_directory_from_variable(variable);

@@ -16,11 +16,12 @@ class ResourcesService final : public Service {
     explicit ResourcesService(Host& host) : host_(host) {}
 
     [[nodiscard]] std::vector<Command> commands() override {
-        return {command<Close>("close", Runs::on_main, [this](Call& call, const Close& args) -> Result {
-            if (!host_.resources().close(call.caller.page, args.rid))
-                return not_found("resource " + std::to_string(args.rid));
-            return Value{nlohmann::json(nullptr)};
-        })};
+        return {
+            command<Close>("close", Runs::on_main, [this](Call& call, const Close& args) -> Result {
+                if (!host_.resources().close(call.caller.page, args.rid))
+                    return not_found("resource " + std::to_string(args.rid));
+                return Value{nlohmann::json(nullptr)};
+            })};
     }
 
   private:

@@ -14,13 +14,14 @@ class WebviewService final : public Service {
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            command<NoArguments>("get_all_webviews", Runs::on_main,
-                                 [this](Call&, const NoArguments&) -> Result {
-                                     json views = json::array();
-                                     for (const auto& label : windows_.window_labels())
-                                         views.push_back({{"label", label}, {"windowLabel", label}});
-                                     return Value{views};
-                                 }),
+            command<NoArguments>(
+                "get_all_webviews", Runs::on_main,
+                [this](Call&, const NoArguments&) -> Result {
+                    json views = json::array();
+                    for (const auto& label : windows_.window_labels())
+                        views.push_back({{"label", label}, {"windowLabel", label}});
+                    return Value{views};
+                }),
             command<WindowTarget>("webview_position", Runs::on_main,
                                   [this](Call& call, const WindowTarget& target) -> Result {
                                       auto state = state_of(call, target);

@@ -47,8 +47,10 @@ class WindowService final : public Service {
         return {
             // Each is one read of the window's state as it is now.
             state("scale_factor", [](const WindowState& s) -> json { return s.scale_factor; }),
-            state("inner_position", [](const WindowState& s) { return position(s.inner_position); }),
-            state("outer_position", [](const WindowState& s) { return position(s.outer_position); }),
+            state("inner_position",
+                  [](const WindowState& s) { return position(s.inner_position); }),
+            state("outer_position",
+                  [](const WindowState& s) { return position(s.outer_position); }),
             state("inner_size", [](const WindowState& s) { return size(s.inner_size); }),
             state("outer_size", [](const WindowState& s) { return size(s.outer_size); }),
             state("is_fullscreen", [](const WindowState& s) -> json { return s.fullscreen; }),

@@ -1,7 +1,7 @@
 // The web inspector of a window's web view. A debug build carries it for every window; a release
 // build only where the window's configuration turns the developer tools on.
-#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::gtk {
 namespace {

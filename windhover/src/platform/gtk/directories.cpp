@@ -5,9 +5,9 @@
 #include <array>
 #include <utility>
 
-#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "windhover/directories.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::gtk {
 namespace {
@@ -94,11 +94,10 @@ Expected<path> GtkPlatform::directory(BaseDirectory which) const {
 
 namespace windhover {
 
-Expected<std::filesystem::path> locate_directory(BaseDirectory which,
-                                                                   std::string_view identifier) {
+Expected<std::filesystem::path> locate_directory(BaseDirectory which, std::string_view identifier) {
     auto found = gtk::locate(which, std::string(identifier));
     if (!found || found->empty())
-        return not_found("this directory on this system");
+        return fail(ErrorKind::not_found, "this directory is not known on this system");
     return *found;
 }
 

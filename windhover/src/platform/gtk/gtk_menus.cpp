@@ -2,8 +2,8 @@
 // from the menu's model whenever it changes; the model stays the one truth.
 #include <cctype>
 
-#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::gtk {
 namespace {
@@ -270,9 +270,8 @@ void GtkPlatform::run_predefined(std::string_view label, PredefinedItem item) {
     if (auto* window = find(label)) perform(*this, *window, item);
 }
 
-Expected<void> GtkPlatform::popup_menu(std::string_view label,
-                                                         std::shared_ptr<MenuNode> menu,
-                                                         std::optional<Position> at) {
+Expected<void> GtkPlatform::popup_menu(std::string_view label, std::shared_ptr<MenuNode> menu,
+                                       std::optional<Position> at) {
     auto* window = find(label);
     if (!window) return not_found(quoted("window", label));
     auto* surface = gtk_widget_get_window(window->view);

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "windhover/error.hpp"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 
 namespace windhover {
 
-Expected<std::unique_ptr<Platform>> Platform::create(
-    PlatformEvents& events, const PlatformOptions& options) {
+Expected<std::unique_ptr<Platform>> Platform::create(PlatformEvents& events,
+                                                     const PlatformOptions& options) {
     // GTK is bound to the thread that starts it; a loop made elsewhere would strand every window.
     if (static_cast<pid_t>(syscall(SYS_gettid)) != getpid())
         return internal_error("the event loop must be created on the main thread");
@@ -119,8 +119,7 @@ void GtkPlatform::set_default_icon(const Icon& icon) {
     gtk_window_set_default_icon(pixbuf.get());
 }
 
-Expected<void> GtkPlatform::create_window(const WindowConfig& config,
-                                                            const PageSetup& page) {
+Expected<void> GtkPlatform::create_window(const WindowConfig& config, const PageSetup& page) {
     if (find(config.label))
         return refused("a window labelled \"" + std::string(config.label) + "\" exists already");
     auto window = build_web_window(*this, web_context_.get(), config, page);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "core/page_session.hpp"
 #include "core/renderer_restarts.hpp"
 #include "platform/gtk/answer_memory.hpp"
@@ -16,6 +15,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
 #include "platform/platform.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::gtk {
 
@@ -85,7 +85,7 @@ class GtkPlatform final : public Platform,
     // Windows
     void set_default_icon(const Icon& icon) override;
     [[nodiscard]] Expected<void> create_window(const WindowConfig& window,
-                                                                 const PageSetup& page) override;
+                                               const PageSetup& page) override;
     [[nodiscard]] std::vector<std::string> window_labels() const override;
     [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
     bool act(std::string_view label, WindowAction action) override;
@@ -96,8 +96,7 @@ class GtkPlatform final : public Platform,
     [[nodiscard]] ByteBuffer byte_buffer(std::size_t size) override { return answer_buffer(size); }
 
     // Directories
-    [[nodiscard]] Expected<std::filesystem::path> directory(
-        BaseDirectory which) const override;
+    [[nodiscard]] Expected<std::filesystem::path> directory(BaseDirectory which) const override;
 
     // Displays
     [[nodiscard]] std::vector<Monitor> monitors() const override;
@@ -109,15 +108,14 @@ class GtkPlatform final : public Platform,
 
     // ImageDecoder
     [[nodiscard]] Expected<Image> decode(std::span<const std::uint8_t> bytes,
-                                                           std::stop_token stop) const override;
+                                         std::stop_token stop) const override;
 
     // Menus
     bool set_menu_bar(std::string_view label, std::shared_ptr<MenuNode> menu) override;
     [[nodiscard]] std::shared_ptr<MenuNode> menu_bar(std::string_view label) const override;
     void refresh_menus() override;
-    [[nodiscard]] Expected<void> popup_menu(std::string_view label,
-                                                              std::shared_ptr<MenuNode> menu,
-                                                              std::optional<Position> at) override;
+    [[nodiscard]] Expected<void> popup_menu(std::string_view label, std::shared_ptr<MenuNode> menu,
+                                            std::optional<Position> at) override;
 
     [[nodiscard]] const WebPolicy& policy() const { return policy_; }
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <optional>
 
-#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/image_file.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover {
 namespace {
@@ -76,8 +76,7 @@ Expected<Image> packed_rgba(GdkPixbuf* pixbuf, std::stop_token stop) {
 
 }  // namespace
 
-Expected<Image> gtk::decode_image_file(std::span<const std::uint8_t> bytes,
-                                                         std::stop_token stop) {
+Expected<Image> gtk::decode_image_file(std::span<const std::uint8_t> bytes, std::stop_token stop) {
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
     SizeCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
@@ -107,7 +106,7 @@ Expected<Image> gtk::decode_image_file(std::span<const std::uint8_t> bytes,
 namespace gtk {
 
 Expected<Image> GtkPlatform::decode(std::span<const std::uint8_t> bytes,
-                                                      std::stop_token stop) const {
+                                    std::stop_token stop) const {
     return decode_image_file(bytes, stop);
 }
 

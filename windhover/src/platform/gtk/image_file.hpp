@@ -8,12 +8,12 @@
 #include <stop_token>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "core/image.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::gtk {
 
-[[nodiscard]] Expected<Image> decode_image_file(
-    std::span<const std::uint8_t> bytes, std::stop_token stop = {});
+[[nodiscard]] Expected<Image> decode_image_file(std::span<const std::uint8_t> bytes,
+                                                std::stop_token stop = {});
 
 }  // namespace windhover::gtk

@@ -2,8 +2,8 @@
 // page script gets physical ones, as X11 itself counts them.
 #include <cmath>
 
-#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::gtk {
 namespace {

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "platform/gtk/web_window.hpp"
+#include "windhover/error.hpp"
 
 #include <libsoup/soup.h>
 
@@ -85,9 +85,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
 }  // namespace
 
 Expected<std::unique_ptr<WebWindow>> build_web_window(GtkPlatform& platform,
-                                                                        WebKitWebContext* context,
-                                                                        const WindowConfig& config,
-                                                                        const PageSetup& page) {
+                                                      WebKitWebContext* context,
+                                                      const WindowConfig& config,
+                                                      const PageSetup& page) {
     auto window = std::make_unique<WebWindow>();
     window->platform = &platform;
     window->label = std::string(config.label);

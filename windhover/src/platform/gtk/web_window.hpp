@@ -3,15 +3,16 @@
 #include <memory>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::gtk {
 
 // Creates a top-level window with its web view from one window entry of the configuration,
 // shows it (unless it is configured hidden) and starts loading its page.
-[[nodiscard]] Expected<std::unique_ptr<WebWindow>> build_web_window(
-    GtkPlatform& platform, WebKitWebContext* context, const WindowConfig& config,
-    const PageSetup& page);
+[[nodiscard]] Expected<std::unique_ptr<WebWindow>> build_web_window(GtkPlatform& platform,
+                                                                    WebKitWebContext* context,
+                                                                    const WindowConfig& config,
+                                                                    const PageSetup& page);
 
 }  // namespace windhover::gtk

@@ -5,8 +5,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "windhover/error.hpp"
 #include "platform/win32/win32_platform.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::win32 {
 namespace {
@@ -105,7 +105,7 @@ std::optional<path> locate(BaseDirectory which, const std::string& identifier) {
 Expected<path> Win32Platform::directory(BaseDirectory which) const {
     auto found = locate(which, identifier_);
     if (!found || found->empty())
-        return std::unexpected("this directory is not known on this system");
+        return fail(ErrorKind::not_found, "this directory is not known on this system");
     return *found;
 }
 

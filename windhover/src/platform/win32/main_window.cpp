@@ -1,4 +1,3 @@
-#include "windhover/error.hpp"
 #include "platform/win32/main_window.hpp"
 
 #include <commctrl.h>
@@ -190,7 +189,7 @@ RECT outer_rect_centred(double width, double height, const RECT& work_area, DWOR
     return {left, top, left + outer_width, top + outer_height};
 }
 
-Expected<HWND> create_main_window(const WindowConfig& config, HICON icon,
+std::expected<HWND, std::string> create_main_window(const WindowConfig& config, HICON icon,
                                                     WindowCallbacks callbacks) {
     if (!register_class())
         return std::unexpected("cannot register the window class: " + error_text(GetLastError()));

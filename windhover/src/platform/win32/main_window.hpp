@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "windhover/config.hpp"
 
 namespace windhover::win32 {
@@ -36,7 +35,7 @@ struct WindowCallbacks {
 
 // Creates the window (hidden when the configuration says so), with `icon` as its icon when
 // given. The window keeps a copy of the size limits and applies them at the current DPI.
-[[nodiscard]] Expected<HWND> create_main_window(const WindowConfig& config,
+[[nodiscard]] std::expected<HWND, std::string> create_main_window(const WindowConfig& config,
                                                                   HICON icon,
                                                                   WindowCallbacks callbacks);
 

@@ -1,4 +1,3 @@
-#include "windhover/error.hpp"
 #include "platform/win32/menu_builder.hpp"
 
 #include <algorithm>
@@ -18,7 +17,7 @@ class Builder {
   public:
     Builder(MenuShape shape, int icon_size) : shape_(shape), icon_size_(icon_size) {}
 
-    Expected<BuiltMenu> build(const MenuNode& model) {
+    std::expected<BuiltMenu, std::string> build(const MenuNode& model) {
         if (!holds_items(model))
             return std::unexpected("a " + std::string(kind_name(model.kind)) +
                                    " cannot be shown as a menu; a Menu or Submenu can");
@@ -31,13 +30,13 @@ class Builder {
     }
 
   private:
-    Expected<void> fill(HMENU menu, const MenuNode& container, bool top) {
+    std::expected<void, std::string> fill(HMENU menu, const MenuNode& container, bool top) {
         for (const auto& child : container.items)
             if (auto added = add(menu, child, top); !added) return added;
         return {};
     }
 
-    Expected<void> add(HMENU menu, const std::shared_ptr<MenuNode>& node,
+    std::expected<void, std::string> add(HMENU menu, const std::shared_ptr<MenuNode>& node,
                                          bool top) {
         MENUITEMINFOW item{};
         item.cbSize = sizeof item;
@@ -81,13 +80,13 @@ class Builder {
         return {};
     }
 
-    Expected<void> insert(HMENU menu, const MENUITEMINFOW& item) {
+    std::expected<void, std::string> insert(HMENU menu, const MENUITEMINFOW& item) {
         if (!InsertMenuItemW(menu, static_cast<UINT>(GetMenuItemCount(menu)), TRUE, &item))
             return std::unexpected("cannot add a menu item: " + error_text(GetLastError()));
         return {};
     }
 
-    Expected<UINT> command_of(const std::shared_ptr<MenuNode>& node) {
+    std::expected<UINT, std::string> command_of(const std::shared_ptr<MenuNode>& node) {
         if (const auto known = numbers_.find(node.get()); known != numbers_.end())
             return known->second;
         if (built_.items.size() >= max_menu_items)
@@ -117,7 +116,7 @@ UINT BuiltMenu::command(const MenuNode& node) const {
     return it == items.end() ? 0 : static_cast<UINT>(it - items.begin() + 1);
 }
 
-Expected<BuiltMenu> build_menu(const MenuNode& model, MenuShape shape,
+std::expected<BuiltMenu, std::string> build_menu(const MenuNode& model, MenuShape shape,
                                                  int icon_size) {
     return Builder(shape, icon_size).build(model);
 }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "windhover/error.hpp"
 #include "core/menu_model.hpp"
 #include "platform/win32/handles.hpp"
 
@@ -39,7 +38,7 @@ inline constexpr std::size_t max_menu_items = 0xffff;
 
 // Builds `model` (a Menu or a Submenu) as a menu bar or a pop-up menu; `icon_size` is the side
 // of an icon item's bitmap in physical pixels.
-[[nodiscard]] Expected<BuiltMenu> build_menu(const MenuNode& model,
+[[nodiscard]] std::expected<BuiltMenu, std::string> build_menu(const MenuNode& model,
                                                                MenuShape shape, int icon_size);
 
 // The text of an item as a Windows menu shows it: the model marks its mnemonic with "&" as

@@ -1,4 +1,3 @@
-#include "windhover/error.hpp"
 #include "platform/win32/webview_runtime.hpp"
 
 #include <windows.h>
@@ -144,7 +143,7 @@ std::optional<RuntimeVersion> parse_runtime_version(std::string_view text) {
     return version;
 }
 
-Expected<void> check_runtime_version(std::string_view found) {
+std::expected<void, std::string> check_runtime_version(std::string_view found) {
     static const RuntimeVersion minimum = *parse_runtime_version(minimum_runtime_version);
     const auto version = parse_runtime_version(found);
     if (!version)
@@ -159,7 +158,7 @@ std::filesystem::path client_library(const WebViewRuntime& runtime) {
     return runtime.folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
 }
 
-Expected<WebViewRuntime> find_webview_runtime() {
+std::expected<WebViewRuntime, std::string> find_webview_runtime() {
     if (auto folder = named_folder()) {
         WebViewRuntime runtime{"", *folder, true};
         std::error_code error;

@@ -18,8 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "windhover/error.hpp"
-
 namespace windhover::win32 {
 
 struct WebViewRuntime {
@@ -42,13 +40,13 @@ inline constexpr std::string_view minimum_runtime_version = "92.0.902.49";
 
 // Nothing when `found` is at least the minimum; otherwise the text that says which version was
 // found and which is needed.
-[[nodiscard]] Expected<void> check_runtime_version(std::string_view found);
+[[nodiscard]] std::expected<void, std::string> check_runtime_version(std::string_view found);
 
 // The runtime's client library, below its folder.
 [[nodiscard]] std::filesystem::path client_library(const WebViewRuntime& runtime);
 
 // The runtime, or a description of why there is none ("... is not installed ...", or the version
 // found when it is too old).
-[[nodiscard]] Expected<WebViewRuntime> find_webview_runtime();
+[[nodiscard]] std::expected<WebViewRuntime, std::string> find_webview_runtime();
 
 }  // namespace windhover::win32

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "platform/win32/wic_image_decoder.hpp"
+#include "windhover/error.hpp"
 
 #include <wincodec.h>
 
@@ -15,8 +15,8 @@
 namespace windhover::win32 {
 namespace {
 
-std::unexpected<std::string> cannot(const std::string& why) {
-    return std::unexpected("cannot decode the image: " + why);
+std::unexpected<Error> cannot(const std::string& why) {
+    return bad_argument("cannot decode the image: " + why);
 }
 
 // What the codecs answer for a file they cannot read, in words: the system has none for some.
@@ -36,14 +36,14 @@ constexpr CodecError codec_errors[] = {
     {WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT, "its pixel format cannot be converted"},
 };
 
-std::unexpected<std::string> cannot(HRESULT result) {
+std::unexpected<Error> cannot(HRESULT result) {
     const auto known = std::ranges::find(codec_errors, result, &CodecError::result);
     if (known != std::end(codec_errors)) return cannot(std::string(known->text));
     return cannot(error_text(static_cast<unsigned long>(result)));
 }
 
-std::unexpected<std::string> stopped() {
-    return std::unexpected(std::string(image_decoding_stopped));
+std::unexpected<Error> stopped() {
+    return refused(std::string(image_decoding_stopped));
 }
 
 constexpr std::size_t band_bytes = 4 * 1024 * 1024;
@@ -51,7 +51,7 @@ constexpr std::size_t band_bytes = 4 * 1024 * 1024;
 }  // namespace
 
 Expected<Image> WicImageDecoder::decode(std::span<const std::uint8_t> bytes,
-                                                          std::stop_token stop) const {
+                                        std::stop_token stop) const {
     if (bytes.empty()) return cannot(std::string("the file is empty"));
     if (bytes.size() > std::numeric_limits<DWORD>::max())
         return cannot(std::string("a file of 4 GiB or more is not read"));

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "platform/win32/win32_displays.hpp"
+#include "windhover/error.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -68,8 +68,8 @@ std::optional<Monitor> Win32Displays::window_monitor(std::string_view label) con
 Expected<Position> Win32Displays::cursor_position() const {
     POINT at{};
     if (!GetCursorPos(&at))
-        return std::unexpected("there is no pointer on this desktop: " +
-                               error_text(GetLastError()));
+        return fail(ErrorKind::not_found,
+                    "this display has no pointer: " + error_text(GetLastError()));
     return position_of(at.x, at.y);
 }
 

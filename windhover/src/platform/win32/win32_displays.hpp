@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "windhover/error.hpp"
 #include "platform/displays.hpp"
 #include "platform/win32/window_lookup.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::win32 {
 

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "platform/win32/win32_menus.hpp"
+#include "windhover/error.hpp"
 
 #include <commctrl.h>
 
@@ -122,16 +122,14 @@ void Win32Menus::rebuild(WindowMenus& menus) {
     menus.accelerators = std::move(accelerators);
 }
 
-Expected<void> Win32Menus::popup_menu(std::string_view label,
-                                                        std::shared_ptr<MenuNode> menu,
-                                                        std::optional<Position> at) {
+Expected<void> Win32Menus::popup_menu(std::string_view label, std::shared_ptr<MenuNode> menu,
+                                      std::optional<Position> at) {
     const HWND window = windows_.window(label);
-    if (!window) return std::unexpected("window not found: " + std::string(label));
-    if (!IsWindowVisible(window))
-        return std::unexpected("window " + std::string(label) + " is not on screen");
-    if (!menu) return std::unexpected(std::string("no menu given"));
+    if (!window) return not_found(quoted("window", label));
+    if (!IsWindowVisible(window)) return refused(quoted("window", label) + " is not on screen");
+    if (!menu) return bad_argument("no menu given");
     auto built = build_menu(*menu, MenuShape::popup, icon_size(window));
-    if (!built) return std::unexpected(built.error());
+    if (!built) return bad_argument(std::move(built.error()));
     std::optional<POINT> point;
     if (at) {
         const double scale = scale_for_monitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));

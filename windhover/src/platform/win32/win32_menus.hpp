@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "windhover/error.hpp"
 #include "platform/menus.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/window_lookup.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::win32 {
 
@@ -36,9 +36,8 @@ class Win32Menus final : public Menus {
     [[nodiscard]] std::shared_ptr<MenuNode> menu_bar(std::string_view label) const override;
     void refresh_menus() override;
     // The menu shows once the loop has answered the call, as it would after a click.
-    [[nodiscard]] Expected<void> popup_menu(std::string_view label,
-                                                              std::shared_ptr<MenuNode> menu,
-                                                              std::optional<Position> at) override;
+    [[nodiscard]] Expected<void> popup_menu(std::string_view label, std::shared_ptr<MenuNode> menu,
+                                            std::optional<Position> at) override;
 
     // A message the loop took from the queue: true when it was the shortcut of an item in the
     // menu bar of the window it was meant for, and that item has been activated.

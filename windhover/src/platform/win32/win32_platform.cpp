@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "platform/win32/win32_platform.hpp"
+#include "windhover/error.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -10,12 +10,12 @@
 
 namespace windhover {
 
-Expected<std::unique_ptr<Platform>> Platform::create(
-    PlatformEvents& events, const PlatformOptions& options) {
+Expected<std::unique_ptr<Platform>> Platform::create(PlatformEvents& events,
+                                                     const PlatformOptions& options) {
     // Without the web-view runtime there is nothing to show the page in: say so before any
     // service starts or any window appears.
     auto webview = win32::find_webview_runtime();
-    if (!webview) return std::unexpected(webview.error());
+    if (!webview) return platform_error(std::move(webview.error()));
     win32::become_dpi_aware();
     auto platform = std::make_unique<win32::Win32Platform>(events, std::string(options.identifier),
                                                            *options.policy, std::move(*webview));
@@ -109,11 +109,11 @@ Expected<void> Win32Platform::start() {
     description.hInstance = GetModuleHandleW(nullptr);
     description.lpszClassName = messages_class;
     if (!RegisterClassExW(&description) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return std::unexpected("cannot create the event loop: " + error_text(GetLastError()));
+        return platform_error("cannot create the event loop: " + error_text(GetLastError()));
     messages_ = CreateWindowExW(0, messages_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
     if (!messages_)
-        return std::unexpected("cannot create the event loop: " + error_text(GetLastError()));
+        return platform_error("cannot create the event loop: " + error_text(GetLastError()));
     SetWindowLongPtrW(messages_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return {};
 }
@@ -124,11 +124,9 @@ void Win32Platform::set_default_icon(const Icon& icon) {
     default_icon_.reset(icon_from_rgba(icon));
 }
 
-Expected<void> Win32Platform::create_window(const WindowConfig& config,
-                                                              const PageSetup& page) {
+Expected<void> Win32Platform::create_window(const WindowConfig& config, const PageSetup& page) {
     if (window(config.label))
-        return std::unexpected("a window labelled \"" + std::string(config.label) +
-                               "\" exists already");
+        return refused("a window labelled \"" + std::string(config.label) + "\" exists already");
     // Hidden until the web view is in it, so a failure never flashes an empty window.
     WindowConfig hidden = config;
     hidden.visible = false;
@@ -151,7 +149,7 @@ Expected<void> Win32Platform::create_window(const WindowConfig& config,
                                 .focused = false,
                                 .theme = theme});
              }});
-    if (!window) return std::unexpected(window.error());
+    if (!window) return platform_error(std::move(window.error()));
     if (auto attached = attach_web_view(*window, config, page); !attached) {
         DestroyWindow(*window);
         return std::unexpected(attached.error());
@@ -164,17 +162,16 @@ Expected<void> Win32Platform::create_window(const WindowConfig& config,
     return {};
 }
 
-Expected<void> Win32Platform::attach_web_view(HWND window,
-                                                                const WindowConfig& config,
-                                                                const PageSetup& page) {
+Expected<void> Win32Platform::attach_web_view(HWND window, const WindowConfig& config,
+                                              const PageSetup& page) {
     if (!environment_) {
         auto data = directory(BaseDirectory::app_local_data);
-        if (!data) return std::unexpected("the web view has no data folder: " + data.error());
+        if (!data) return std::unexpected(in("the web view has no data folder", data.error()));
         // The runtime keeps its browsing data in "EBWebView" below the folder it is given: the
         // app's local data directory itself, whose "EBWebView" the file-system scope denies page
         // script. A folder of our own in between would put that data within the scope's reach.
         auto made = webview::WebEnvironment::create(webview_, *data);
-        if (!made) return std::unexpected(made.error());
+        if (!made) return platform_error(std::move(made.error()));
         environment_ = std::move(*made);
         answers_.attach(environment_->get());
     }
@@ -199,7 +196,7 @@ Expected<void> Win32Platform::attach_web_view(HWND window,
          .answers = &answers_,
          .shortcut = [this](MSG& message) { return menus_.translate(message); },
          .lost = [this](const std::string& reason) { web_views_lost(reason); }});
-    if (!host) return std::unexpected(host.error());
+    if (!host) return platform_error(std::move(host.error()));
     hosts_.emplace(window, std::move(*host));
     return {};
 }
@@ -340,8 +337,8 @@ bool Win32Platform::call_back(PageId page, std::uint64_t callback, CallBack call
 
 Expected<bool> Win32Platform::toggle_devtools(std::string_view label) {
     const auto host = hosts_.find(window(label));
-    if (host == hosts_.end()) return std::unexpected("window not found: " + std::string(label));
-    return host->second->toggle_devtools();
+    if (host == hosts_.end()) return not_found(quoted("window", label));
+    return with_kind(ErrorKind::refused, host->second->toggle_devtools());
 }
 
 void Win32Platform::perform(std::string_view label, PredefinedItem item) {
@@ -377,11 +374,10 @@ void Win32Platform::perform(std::string_view label, PredefinedItem item) {
     }
 }
 
-Expected<void> Win32Platform::run_editing_command(HWND window,
-                                                                    PredefinedItem item) {
+Expected<void> Win32Platform::run_editing_command(HWND window, PredefinedItem item) {
     const auto host = hosts_.find(window);
-    if (host == hosts_.end()) return std::unexpected(std::string("the window shows no page"));
-    return host->second->edit(item);
+    if (host == hosts_.end()) return not_found("page in this window");
+    return with_kind(ErrorKind::platform, host->second->edit(item));
 }
 
 std::string Win32Platform::app_url(std::string_view relative) const {

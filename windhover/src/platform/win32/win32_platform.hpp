@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/fullscreen.hpp"
 #include "platform/win32/handles.hpp"
@@ -23,6 +22,7 @@
 #include "platform/win32/win32_dialogs.hpp"
 #include "platform/win32/win32_displays.hpp"
 #include "platform/win32/win32_menus.hpp"
+#include "windhover/error.hpp"
 
 namespace windhover::win32 {
 
@@ -61,7 +61,7 @@ class Win32Platform final : public Platform,
     // Windows
     void set_default_icon(const Icon& icon) override;
     [[nodiscard]] Expected<void> create_window(const WindowConfig& window,
-                                                                 const PageSetup& page) override;
+                                               const PageSetup& page) override;
     [[nodiscard]] std::vector<std::string> window_labels() const override;
     [[nodiscard]] std::optional<WindowState> window_state(std::string_view label) const override;
     bool act(std::string_view label, WindowAction action) override;
@@ -74,8 +74,7 @@ class Win32Platform final : public Platform,
     }
 
     // Directories
-    [[nodiscard]] Expected<std::filesystem::path> directory(
-        BaseDirectory which) const override;
+    [[nodiscard]] Expected<std::filesystem::path> directory(BaseDirectory which) const override;
 
     // DevTools
     [[nodiscard]] Expected<bool> toggle_devtools(std::string_view label) override;
@@ -85,12 +84,10 @@ class Win32Platform final : public Platform,
     void perform(std::string_view label, PredefinedItem item) override;
 
   private:
-    [[nodiscard]] Expected<void> attach_web_view(HWND window,
-                                                                   const WindowConfig& config,
-                                                                   const PageSetup& page);
+    [[nodiscard]] Expected<void> attach_web_view(HWND window, const WindowConfig& config,
+                                                 const PageSetup& page);
     // An edit item of a menu, on what has the focus in the window's web view.
-    [[nodiscard]] Expected<void> run_editing_command(HWND window,
-                                                                       PredefinedItem item);
+    [[nodiscard]] Expected<void> run_editing_command(HWND window, PredefinedItem item);
     void window_gone(HWND window);
     void window_resized(HWND window);
     void report(HWND which, WindowEvent event);

@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/system_random.hpp"
+#include "windhover/error.hpp"
 
 #include <sys/random.h>
 

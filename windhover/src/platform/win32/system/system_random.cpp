@@ -1,5 +1,5 @@
-#include "windhover/error.hpp"
 #include "core/system_random.hpp"
+#include "windhover/error.hpp"
 
 #include <windows.h>
 
@@ -18,8 +18,8 @@ Expected<void> system_random_bytes(std::span<unsigned char> bytes) {
         const NTSTATUS status =
             BCryptGenRandom(nullptr, bytes.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (status < 0)
-            return std::unexpected("no random source: " +
-                                   win32::error_text(static_cast<unsigned long>(status)));
+            return platform_error("no random source: " +
+                                  win32::error_text(static_cast<unsigned long>(status)));
         bytes = bytes.subspan(chunk);
     }
     return {};

@@ -1,4 +1,3 @@
-#include "windhover/error.hpp"
 #include "platform/win32/webview/environment.hpp"
 
 #include <objbase.h>
@@ -27,7 +26,7 @@ bool pump_until(const std::function<bool()>& done, DWORD timeout_ms) {
     return true;
 }
 
-Expected<std::unique_ptr<WebEnvironment>> WebEnvironment::create(
+std::expected<std::unique_ptr<WebEnvironment>, std::string> WebEnvironment::create(
     const WebViewRuntime& runtime, const std::filesystem::path& user_data) {
     std::unique_ptr<WebEnvironment> made(new WebEnvironment());
     // The runtime's objects live in the UI thread's single-threaded apartment.

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "windhover/error.hpp"
 #include "platform/win32/handles.hpp"
 #include "platform/win32/webview/com.hpp"
 #include "platform/win32/webview_runtime.hpp"
@@ -29,7 +28,7 @@ class WebEnvironment {
   public:
     // Loads the client library and makes the environment; a description of what failed, or of
     // the version found when the runtime is older than the shell needs.
-    [[nodiscard]] static Expected<std::unique_ptr<WebEnvironment>> create(
+    [[nodiscard]] static std::expected<std::unique_ptr<WebEnvironment>, std::string> create(
         const WebViewRuntime& runtime, const std::filesystem::path& user_data);
 
     WebEnvironment(const WebEnvironment&) = delete;

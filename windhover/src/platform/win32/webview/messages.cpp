@@ -1,4 +1,3 @@
-#include "windhover/error.hpp"
 #include "platform/win32/webview/messages.hpp"
 
 #include <nlohmann/json.hpp>
@@ -117,7 +116,7 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-Expected<Bytes> base64_decode(std::string_view text) {
+std::expected<Bytes, std::string> base64_decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::unexpected(std::string("the body is not base64"));
     Bytes out;
     out.reserve(text.size() / 4 * 3);

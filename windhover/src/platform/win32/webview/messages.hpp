@@ -22,7 +22,6 @@
 #include <string_view>
 #include <variant>
 
-#include "windhover/error.hpp"
 #include "core/bridge.hpp"
 
 namespace windhover::win32::webview {
@@ -61,6 +60,6 @@ struct BadMessage {
 
 [[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> bytes);
 // Nothing for text that is not padded base64.
-[[nodiscard]] Expected<Bytes> base64_decode(std::string_view text);
+[[nodiscard]] std::expected<Bytes, std::string> base64_decode(std::string_view text);
 
 }  // namespace windhover::win32::webview

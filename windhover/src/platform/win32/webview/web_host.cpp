@@ -1,4 +1,3 @@
-#include "windhover/error.hpp"
 #include "platform/win32/webview/web_host.hpp"
 
 #include <objbase.h>
@@ -104,7 +103,7 @@ WebHost::WebHost(Environment& environment, HWND window, HostSetup setup)
       setup_(std::move(setup)),
       session_(*setup_.events, *setup_.numbers, setup_.label, std::string(own_origin)) {}
 
-Expected<std::unique_ptr<WebHost>> WebHost::create(Environment& environment,
+std::expected<std::unique_ptr<WebHost>, std::string> WebHost::create(Environment& environment,
                                                                      HWND window, HostSetup setup) {
     std::unique_ptr<WebHost> host(new WebHost(environment, window, std::move(setup)));
     auto outcome = std::make_shared<Creation<Controller>>();
@@ -120,7 +119,7 @@ Expected<std::unique_ptr<WebHost>> WebHost::create(Environment& environment,
     return host;
 }
 
-Expected<void> WebHost::attach(Com<Controller> controller) {
+std::expected<void, std::string> WebHost::attach(Com<Controller> controller) {
     controller_ = std::move(controller);
     if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_)
         return std::unexpected(std::string("the web view has no page to show"));
@@ -159,7 +158,7 @@ Expected<void> WebHost::attach(Com<Controller> controller) {
 
 // The runtime's events. Each handler reaches the host through `self_`, so an event after the
 // host has gone finds nothing.
-Expected<void> WebHost::watch() {
+std::expected<void, std::string> WebHost::watch() {
     const auto self = self_;
     EventToken token;
     const auto refuse_unless_navigable = [self](WebView*, NavigationStartingArgs* args) {
@@ -319,7 +318,7 @@ void WebHost::key_pressed(AcceleratorKeyPressedArgs& args) const {
     if (setup_.shortcut(message)) args.put_Handled(TRUE);
 }
 
-Expected<void> WebHost::edit(PredefinedItem item) {
+std::expected<void, std::string> WebHost::edit(PredefinedItem item) {
     const auto events = editing_key_events(item);
     if (!events) return std::unexpected(std::string("not an editing command"));
     for (const auto& parameters : *events) {
@@ -390,7 +389,7 @@ bool WebHost::call_back(PageId page, std::uint64_t callback, const std::string& 
 }
 
 // Set before the first navigation, so the first document already runs under them.
-Expected<void> WebHost::apply_settings() {
+std::expected<void, std::string> WebHost::apply_settings() {
     Com<Settings> settings;
     if (FAILED(view_->get_Settings(settings.put())) || !settings)
         return std::unexpected(std::string("cannot read the web view's settings"));
@@ -415,7 +414,7 @@ Expected<void> WebHost::apply_settings() {
     return {};
 }
 
-Expected<bool> WebHost::toggle_devtools() {
+std::expected<bool, std::string> WebHost::toggle_devtools() {
     if (!setup_.devtools)
         return std::unexpected(
             std::string("this is a release build: it carries no developer tools unless the "

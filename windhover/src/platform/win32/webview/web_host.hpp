@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "windhover/error.hpp"
 #include "core/menu_model.hpp"
 #include "core/page_session.hpp"
 #include "core/renderer_restarts.hpp"
@@ -59,7 +58,7 @@ struct HostSetup {
 class WebHost {
   public:
     // Makes the web view in `window`, fills the window's client area and shows `setup.url`.
-    [[nodiscard]] static Expected<std::unique_ptr<WebHost>> create(
+    [[nodiscard]] static std::expected<std::unique_ptr<WebHost>, std::string> create(
         Environment& environment, HWND window, HostSetup setup);
 
     WebHost(const WebHost&) = delete;
@@ -75,15 +74,15 @@ class WebHost {
     // Opens the runtime's developer tools for this web view, or brings them forward; true: they
     // are open now. The runtime can only open them: it has no call that closes them, nor one
     // that tells whether the user has closed them, so this never closes them.
-    [[nodiscard]] Expected<bool> toggle_devtools();
+    [[nodiscard]] std::expected<bool, std::string> toggle_devtools();
     // Undo, redo, cut, copy, paste or select all on the page, as its key would.
-    [[nodiscard]] Expected<void> edit(PredefinedItem item);
+    [[nodiscard]] std::expected<void, std::string> edit(PredefinedItem item);
 
   private:
     WebHost(Environment& environment, HWND window, HostSetup setup);
-    [[nodiscard]] Expected<void> attach(Com<Controller> controller);
-    [[nodiscard]] Expected<void> watch();
-    [[nodiscard]] Expected<void> apply_settings();
+    [[nodiscard]] std::expected<void, std::string> attach(Com<Controller> controller);
+    [[nodiscard]] std::expected<void, std::string> watch();
+    [[nodiscard]] std::expected<void, std::string> apply_settings();
 
     [[nodiscard]] bool navigable(std::string_view address) const;
     void message_received(WebMessageReceivedArgs& args);
