@@ -1,6 +1,6 @@
 // The web inspector of a window's web view. A debug build carries it for every window; a release
 // build only where the window's configuration turns the developer tools on.
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 
 namespace windhover::gtk {
 namespace {

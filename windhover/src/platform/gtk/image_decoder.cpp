@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/image_file.hpp"
+#include "platform/gtk/platform.hpp"
 
 namespace windhover {
 namespace {

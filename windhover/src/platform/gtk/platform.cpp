@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // from the menu's model whenever it changes; the model stays the one truth.
 #include <cctype>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 
 namespace windhover::gtk {
 namespace {

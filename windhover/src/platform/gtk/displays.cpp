@@ -2,7 +2,7 @@
 // page script gets physical ones, as X11 itself counts them.
 #include <cmath>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 
 namespace windhover::gtk {
 namespace {

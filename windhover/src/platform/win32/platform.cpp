@@ -1,4 +1,4 @@
-#include "platform/win32/win32_platform.hpp"
+#include "platform/win32/platform.hpp"
 
 #include <algorithm>
 #include <utility>
