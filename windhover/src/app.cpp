@@ -2,7 +2,7 @@
 
 #include "core/argument_check.hpp"
 #include "core/bridge_protocol.hpp"
-#include "core/relaunch.hpp"
+#include "platform/system.hpp"
 #include "services/builtin.hpp"
 
 namespace windhover {

@@ -84,6 +84,8 @@ class Win32Platform final : public Platform,
     void perform(std::string_view label, PredefinedItem item) override;
 
   private:
+    class Predefined;
+
     [[nodiscard]] std::expected<void, std::string> attach_web_view(HWND window,
                                                                    const WindowConfig& config,
                                                                    const PageSetup& page);
