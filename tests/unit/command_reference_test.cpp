@@ -15,6 +15,7 @@
 #include "core/event_bus.hpp"
 #include "dialog/dialog.hpp"
 #include "fs/fs.hpp"
+#include "granted_commands.hpp"
 #include "process/process.hpp"
 #include "services/builtin.hpp"
 #include "unused_platform.hpp"
@@ -125,7 +126,7 @@ TEST(CommandReference, ListsEveryGrantedCommand) {
         EXPECT_TRUE(section != reference.mentioned.end() && section->second.contains(command))
             << full;
     }
-    EXPECT_EQ(granted, 108u);
+    EXPECT_EQ(granted, granted::full_names().size());
 }
 
 }  // namespace

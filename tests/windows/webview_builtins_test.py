@@ -190,7 +190,8 @@ class WebViewBuiltins(unittest.TestCase):
         self.assertNotIn("devtools-opened", [name for name, _ in self.lines],
                          "the runtime was asked for tools a release build does not carry")
         dismissed = [value for name, value in self.lines if name == "dismissed"]
-        self.assertEqual(len(dismissed), 4, f"a dialog or the pop-up menu never came up: {dismissed}")
+        waits = [name for name, good, _ in ROWS if good and "dismiss" in good]
+        self.assertEqual(len(dismissed), len(waits), f"a dialog or the pop-up menu never came up: {dismissed}")
         self.assertEqual(dismissed[0], "menu")
         self.assertEqual(rows["window|activity_name"]["good"], {"value": None})
         self.assertEqual(rows["window|scene_identifier"]["good"], {"value": None})
