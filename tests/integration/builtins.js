@@ -47,118 +47,45 @@
 
   const bytesOf = async (path) => new Uint8Array(await invoke("plugin:fs|read_file", { path }));
 
-  // Every granted name, with good arguments and with a bad one. `setup` makes what a call needs.
+  // Every granted name, with good arguments and with a bad one, as tests/builtin_calls.json lists
+  // them (its "about" says how it reads); the test put a copy in the app's data folder.
   async function table() {
-    const png = await bytesOf("$APPDATA/probe.png");
-    const image = await invoke("plugin:image|from_bytes", {}, png);
-    const menu = (await invoke("plugin:menu|new", { kind: "Menu" })).rid;
-    const submenu = (await invoke("plugin:menu|new", { kind: "Submenu", options: { text: "Table" } })).rid;
-    const item = (await invoke("plugin:menu|new", { kind: "MenuItem", options: { id: "t1", text: "One" } })).rid;
-    const check = (await invoke("plugin:menu|new", { kind: "Check", options: { text: "Two", checked: true } })).rid;
-    const icon = (await invoke("plugin:menu|new", { kind: "Icon", options: { text: "Three", icon: image } })).rid;
-    await invoke("plugin:menu|append", { rid: submenu, items: [item, check, icon] });
-    const lines = await invoke("plugin:fs|read_text_file_lines", { path: "$APPDATA/hello.txt" });
-    const spare = await invoke("plugin:image|new", { width: 1, height: 1 }, new Uint8Array(4));
+    const { setup, rows } = JSON.parse(await invoke("plugin:fs|read_text_file", { path: "$APPDATA/builtin_calls.json" }));
+    const kept = {};
     const cb = internals.callback(() => {});
-    const state = {};
-    const unknown = { bogus: 1 };
-    const far = 2 ** 52;
-
-    // [name, good arguments (or a function giving [args, body]), bad arguments (same)]
-    const rows = [
-      ["app|version", {}, unknown], ["app|name", {}, unknown], ["app|windhover_version", {}, unknown],
-      ["app|identifier", {}, unknown], ["app|bundle_type", {}, unknown],
-      ["app|register_listener", { event: "window-focus", handler: cb }, { event: "nothing", handler: cb }],
-      ["app|remove_listener", () => [{ id: state["app|register_listener"] }], { id: far }],
-      ["app|supports_multiple_windows", {}, unknown],
-      ["event|listen", { event: "table", handler: cb }, { event: "two words", handler: cb }],
-      ["event|unlisten", () => [{ id: state["event|listen"] }], { id: far }],
-      ["event|emit", { event: "table", payload: [1] }, { event: "" }],
-      ["event|emit_to", { label: "second", event: "table" }, { label: 5, event: "table" }],
-      ["image|new", () => [{ width: 2, height: 1 }, new Uint8Array(8)], () => [{ width: 2, height: 2 }, new Uint8Array(8)]],
-      ["image|from_bytes", () => [{}, png], () => [{}, new Uint8Array([1, 2, 3])]],
-      ["image|from_path", { path: "$APPDATA/probe.png" }, { path: "/etc/hostname" }],
-      ["image|rgba", { rid: image }, { rid: far }],
-      ["image|size", { rid: image }, { rid: "one" }],
-      ["menu|new", { kind: "MenuItem", options: { text: "Four" } }, { kind: "Nothing" }],
-      ["menu|append", { rid: menu, items: [submenu] }, { rid: item, items: [check] }],
-      ["menu|prepend", { rid: submenu, items: [item] }, { rid: submenu, items: [menu] }],
-      ["menu|insert", { rid: submenu, items: [check], position: 1 }, { rid: submenu, items: [check], position: 99 }],
-      ["menu|remove", { rid: submenu, item: check }, { rid: submenu, item: menu }],
-      ["menu|remove_at", { rid: submenu, position: 0 }, { rid: submenu, position: -1 }],
-      ["menu|items", { rid: submenu }, { rid: item }],
-      ["menu|get", { rid: submenu, id: "t1" }, { rid: submenu, id: 1 }],
-      ["menu|popup", { rid: submenu, at: { x: 200, y: 150 } }, { rid: submenu, at: { x: "left" } }],
-      ["menu|create_default", {}, unknown],
-      ["menu|set_as_app_menu", { rid: menu }, { rid: submenu }],
-      ["menu|set_as_window_menu", { rid: menu }, { rid: menu, window: "nowhere" }],
-      ["menu|text", { rid: item }, { rid: menu }],
-      ["menu|set_text", { rid: item, text: "One again" }, { rid: item, text: null }],
-      ["menu|is_enabled", { rid: item }, { rid: menu }],
-      ["menu|set_enabled", { rid: item, enabled: true }, { rid: item, enabled: "yes" }],
-      ["menu|set_accelerator", { rid: item, accelerator: "CmdOrCtrl+Shift+T" }, { rid: item, accelerator: "Ctrl+Nope" }],
-      ["menu|set_as_windows_menu_for_nsapp", { rid: submenu }, { rid: item }],
-      ["menu|set_as_help_menu_for_nsapp", { rid: submenu }, { rid: menu }],
-      ["menu|is_checked", { rid: check }, { rid: item }],
-      ["menu|set_checked", { rid: check, checked: false }, { rid: check }],
-      ["menu|set_icon", { rid: icon, icon: image }, { rid: icon, icon: far }],
-      ["path|resolve_directory", { directory: "appData" }, { directory: "nowhere" }],
-      ["path|resolve", { paths: ["a", "b"] }, { paths: "a" }],
-      ["path|normalize", { path: "a/../b" }, { path: 1 }],
-      ["path|join", { paths: ["a", "b"] }, { paths: [1] }],
-      ["path|dirname", { path: "/a/b" }, {}],
-      ["path|extname", { path: "a.txt" }, { path: null }],
-      ["path|basename", { path: "/a/b.txt", ext: ".txt" }, { path: "/a", ext: 3 }],
-      ["path|is_absolute", { path: "/a" }, { path: [] }],
-      ["resources|close", { rid: spare }, { rid: spare }],
-      ...["new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
-          "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template", "set_show_menu_on_left_click"]
-        .map((name) => [`tray|${name}`, {}, unknown]),
-      ["webview|get_all_webviews", {}, unknown],
-      ["webview|webview_position", {}, { label: "nowhere" }],
-      ["webview|webview_size", {}, { label: 7 }],
-      ["webview|internal_toggle_devtools", {}, { label: "nowhere" }],
-      ...["scale_factor", "inner_position", "outer_position", "inner_size", "outer_size", "is_fullscreen",
-          "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable", "is_maximizable",
-          "is_minimizable", "is_closable", "is_visible", "is_enabled", "title", "current_monitor", "theme",
-          "is_always_on_top", "activity_name", "scene_identifier", "internal_toggle_maximize"]
-        .map((name) => [`window|${name}`, {}, { label: "nowhere" }]),
-      ["window|get_all_windows", {}, unknown],
-      ["window|primary_monitor", {}, unknown],
-      ["window|available_monitors", {}, unknown],
-      ["window|cursor_position", {}, unknown],
-      ["window|monitor_from_point", { x: 10, y: 10 }, { x: "ten", y: 10 }],
-      ["dialog|message", { message: "Table check" }, { title: "no message" }],
-      ["dialog|save", { title: "Table save" }, { title: 5 }],
-      ["dialog|open", { title: "Table open" }, { multiple: "yes" }],
-      ["fs|mkdir", { path: "$APPDATA/t/u", options: { recursive: true } }, { path: "/tmp/outside" }],
-      ["fs|read_dir", { path: "$APPDATA" }, { path: "/etc" }],
-      ["fs|read_file", { path: "$APPDATA/hello.txt" }, { path: "/etc/hostname" }],
-      ["fs|read_text_file", { path: "$APPDATA/hello.txt" }, { path: 1 }],
-      ["fs|read_text_file_lines", { path: "$APPDATA/hello.txt" }, { path: "/etc/hostname" }],
-      ["fs|read_text_file_lines_next", { rid: lines }, { rid: far }],
-      ["fs|exists", { path: "$APPDATA/hello.txt" }, { path: "/etc/hostname" }],
-      ["process|exit", null, { code: "three" }],
-      ["updater|check", {}, { bogus: 1 }], ["updater|download", {}, { bogus: 1 }],
-      ["updater|install", {}, { bogus: 1 }], ["updater|download_and_install", {}, { bogus: 1 }],
-    ];
-    const results = [];
-    const call = (name, given) => {
-      const [args, body] = typeof given === "function" ? given() : [given, undefined];
-      return outcome(`plugin:${name}`, args, body);
+    const resolve = (value) => {
+      if (Array.isArray(value)) return value.map(resolve);
+      if (value === null || typeof value !== "object") return value;
+      if ("$callback" in value) return cb;
+      if ("$ref" in value) return value.$ref.split(".").reduce((at, key) => at[key], kept);
+      return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, resolve(item)]));
     };
-    for (const [name, good, bad] of rows) {
+    const bodyOf = async (spec) => {
+      if (spec === undefined) return undefined;
+      if (Array.isArray(spec)) return new Uint8Array(spec);
+      if ("zeros" in spec) return new Uint8Array(spec.zeros);
+      return bytesOf(`$APPDATA/${spec.file}`);
+    };
+    const call = async (name, step) => outcome(`plugin:${name}`, resolve(step.args), await bodyOf(step.body));
+    for (const step of setup) {
+      const answer = await call(step.cmd, step);
+      if (!("value" in answer)) throw new Error(`setting up the table: ${step.cmd}: ${answer.error}`);
+      if (step.label) kept[step.label] = answer.value;
+    }
+    const submenu = kept.submenu.rid;
+
+    const results = [];
+    for (const { name, good, bad, again } of rows) {
       const row = { name };
       // "exit" with good arguments ends the scenario: it is the last call of all.
       if (good !== null) {
         row.good = await call(name, good);
-        state[name] = row.good.value;
+        kept[name] = row.good.value;
         if (name === "menu|popup") {
           await report("popup-shown", row.good);
           await goAhead("popup-dismissed");
         }
-        if (name === "webview|internal_toggle_devtools") row.again = await call(name, good);
-        if (name === "window|internal_toggle_maximize") row.again = await call(name, good);
+        if (again) row.again = await call(name, good);
       }
       row.bad = await call(name, bad);
       results.push(row);

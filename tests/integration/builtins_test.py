@@ -74,6 +74,7 @@ class Builtins(unittest.TestCase):
         subprocess.run(["convert", os.path.join(cls.data, "probe.png"), os.path.join(cls.data, "probe.jpg")], check=True)
         with open(os.path.join(cls.data, "hello.txt"), "w") as f:
             f.write("hello, studio\n")
+        shutil.copy(os.path.join(HERE, "..", "builtin_calls.json"), cls.data)
         cls.report_path = os.path.join(cls.home, "report.jsonl")
         cls.reports, cls.seen, cls.window = {}, {}, None
         env = {**os.environ, "HOME": cls.home, "XDG_DATA_HOME": os.path.join(cls.home, "data"),
@@ -189,7 +190,8 @@ class Builtins(unittest.TestCase):
         rows = self.report("table")["results"]
         names = [row["name"] for row in rows]
         self.assertEqual(len(names), len(set(names)))
-        self.assertEqual(len(names), 107, "every granted name but process|restart, which would restart the probe")
+        with open(os.path.join(HERE, "..", "builtin_calls.json")) as f:
+            self.assertEqual(names, [row["name"] for row in json.load(f)["rows"]], "the page walked the whole table")
         for row in rows:
             name, good, bad = row["name"], row.get("good"), row["bad"]
             with self.subTest(name=name):

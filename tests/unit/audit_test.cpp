@@ -66,7 +66,7 @@ TEST(Audit, ListsEveryCommandOfTheCatalogue) {
     const auto expected = catalogue_commands();
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
     EXPECT_EQ(listed.size(), expected.size());
-    EXPECT_GT(expected.size(), 108u);
+    EXPECT_GT(expected.size(), context().capabilities.source()->allowed.size());
 }
 
 TEST(Audit, GivesTheAccessDecisionForEveryCommandAndCaller) {
@@ -111,8 +111,8 @@ TEST(Audit, GivesTheAccessDecisionForEveryCommandAndCaller) {
             EXPECT_TRUE(answer.starts_with("allowed " + command + " "));
             EXPECT_TRUE(answer.ends_with(" by " + by));
         }
-    // The 108 granted names, from the main window's own content only.
-    EXPECT_EQ(allowed, 108u);
+    // The granted names, from the main window's own content only.
+    EXPECT_EQ(allowed, context().capabilities.source()->allowed.size());
 }
 
 TEST(Audit, NamesThePermissionAndSetsBehindAGrant) {

@@ -12,6 +12,7 @@
 
 #include "context.hpp"
 #include "granted_commands.hpp"
+#include "manifest_files.hpp"
 #include "windhover/capability_data.hpp"
 
 namespace {
@@ -73,9 +74,13 @@ TEST_F(ApplicationAuthority, AllowsExactlyTheGrantedCommandsToTheMainWindowsOwnC
     const auto commands = catalogue_commands();
     const auto granted_list = granted::full_names();
     const std::set<std::string> granted(granted_list.begin(), granted_list.end());
-    ASSERT_EQ(granted.size(), 108u);
+    ASSERT_EQ(granted.size(), authority_->source()->allowed.size());
     ASSERT_TRUE(std::ranges::includes(commands, granted));
-    ASSERT_EQ(commands.size(), 201u + 5u);  // every service's commands, and the five strangers
+    std::set<std::string> manifests_name;
+    for (const auto& [key, manifest] : manifest_files::read(SOURCE_DIR))
+        manifests_name.insert(manifest.commands.begin(), manifest.commands.end());
+    // Every service's commands, and the five strangers.
+    ASSERT_EQ(commands.size(), manifests_name.size() + 5u);
 
     for (const auto& command : commands) {
         for (const auto* caller : {&main_local, &main_remote, &other_local, &webview_named_main}) {
@@ -101,18 +106,23 @@ TEST_F(ApplicationAuthority, AllowsExactlyTheGrantedCommandsToTheMainWindowsOwnC
 
 TEST_F(ApplicationAuthority, CarriesTheWholeCatalogue) {
     const CapabilityData& data = *authority_->source();
-    ASSERT_EQ(data.catalogue.size(), 14u);
-    std::size_t permissions = 0, sets = 0;
+    const auto manifests = manifest_files::read(SOURCE_DIR);
+    ASSERT_EQ(data.catalogue.size(), manifests.size());
+    std::size_t permissions = 0, sets = 0, manifest_permissions = 0, manifest_sets = 0;
+    for (const auto& [key, manifest] : manifests) {
+        manifest_permissions += manifest.permissions.size();
+        manifest_sets += manifest.sets;
+    }
     for (const auto& manifest : data.catalogue) {
         permissions += manifest.permissions.size();
         sets += manifest.sets.size();
         EXPECT_TRUE(manifest.default_set) << manifest.key;
     }
-    EXPECT_EQ(permissions, 488u);
-    EXPECT_EQ(sets, 155u);
+    EXPECT_EQ(permissions, manifest_permissions);
+    EXPECT_EQ(sets, manifest_sets);
     EXPECT_EQ(data.catalogue.front().key, "core");
     EXPECT_EQ(data.catalogue.back().key, "updater");
-    EXPECT_EQ(data.allowed.size(), 108u);
+    EXPECT_EQ(data.allowed.size(), granted::full_names().size());
     EXPECT_TRUE(std::ranges::is_sorted(data.allowed, {}, &windhover::CommandGrants::command));
 }
 

@@ -12,6 +12,7 @@
 
 #include "capability_resolver.hpp"
 #include "granted_commands.hpp"
+#include "manifest_files.hpp"
 
 namespace {
 
@@ -46,26 +47,21 @@ std::vector<std::string> paths(const codegen::JsonList& entries) {
     return out;
 }
 
-TEST(CapabilityTables, CatalogueHoldsEveryManifestWithItsCounts) {
+TEST(CapabilityTables, CatalogueHoldsEveryManifestWithItsPermissionsAndSets) {
     const auto resolved = resolved_for("windows");
-    const std::map<std::string, std::pair<std::size_t, std::size_t>> expected = {
-        {"core", {0, 0}},           {"core:app", {32, 0}},  {"core:event", {8, 0}},
-        {"core:image", {10, 0}},    {"core:menu", {44, 0}}, {"core:path", {16, 0}},
-        {"core:resources", {2, 0}}, {"core:tray", {24, 0}}, {"core:webview", {36, 0}},
-        {"core:window", {158, 0}},  {"dialog", {10, 0}},    {"fs", {136, 155}},
-        {"process", {4, 0}},        {"updater", {8, 0}},
-    };
-    std::map<std::string, std::pair<std::size_t, std::size_t>> actual;
-    std::size_t permissions = 0, sets = 0;
+    using Counted = std::pair<std::set<std::string>, std::size_t>;  // permissions, number of sets
+    std::map<std::string, Counted> expected;
+    for (const auto& [key, manifest] : manifest_files::read(source_dir))
+        expected[key] = {manifest.permissions, manifest.sets};
+    std::map<std::string, Counted> actual;
     for (const auto& [key, manifest] : resolved.catalogue) {
-        actual[key] = {manifest.permissions.size(), manifest.sets.size()};
-        permissions += manifest.permissions.size();
-        sets += manifest.sets.size();
+        auto& [permissions, sets] = actual[key];
+        for (const auto& [identifier, permission] : manifest.permissions)
+            permissions.insert(identifier);
+        sets = manifest.sets.size();
         EXPECT_TRUE(manifest.default_set) << key;
     }
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(permissions, 488u);
-    EXPECT_EQ(sets, 155u);
 }
 
 TEST(CapabilityTables, CatalogueFollowsTheNamingRuleAndItsExceptions) {
@@ -108,7 +104,7 @@ TEST(CapabilityTables, GrantsExactlyTheDefaultCommandsToTheMainWindow) {
         const auto resolved = resolved_for(target);
         std::set<std::string> expected;
         for (const auto& name : granted::full_names()) expected.insert(name);
-        ASSERT_EQ(expected.size(), 108u);
+        ASSERT_EQ(expected.size(), granted::full_names().size());
 
         std::set<std::string> keys;
         std::size_t grants = 0;
@@ -121,7 +117,8 @@ TEST(CapabilityTables, GrantsExactlyTheDefaultCommandsToTheMainWindow) {
                 << command;
         }
         EXPECT_EQ(keys, expected);
-        EXPECT_EQ(grants, 109u);
+        // One grant a command, and the second that the lines reader's next step carries.
+        EXPECT_EQ(grants, expected.size() + 1);
         EXPECT_TRUE(resolved.denied.empty());
         EXPECT_TRUE(resolved.command_scopes.empty());
     }

@@ -11,15 +11,9 @@
 
 #include <windhover/capability_data.hpp>
 
+#include "all_services.hpp"
 #include "context.hpp"
-#include "core/event_bus.hpp"
-#include "dialog/dialog.hpp"
-#include "fs/fs.hpp"
-#include "process/process.hpp"
-#include "service_test_host.hpp"
-#include "services/builtin.hpp"
-#include "unused_platform.hpp"
-#include "updater/updater.hpp"
+#include "granted_commands.hpp"
 
 namespace windhover {
 namespace {
@@ -77,18 +71,10 @@ Documented read_reference() {
 TEST(CommandReference, ListsEveryServedCommandWithTheArgumentsItTakes) {
     // The services only hold on to the platform when built; listing their commands asks it
     // nothing.
-    testing::UnusedPlatform platform;
-    testing::TestHost host;
-    PageBudget budget;
-    EventBus bus(budget, [](PageId, std::uint64_t, CallBack) { return false; });
-    auto factories = builtin_services(platform, bus);
-    for (auto made : {dialog::make(), fs::make(), process::make(), updater::make()})
-        factories.push_back(std::move(made));
+    testing::AllServices all;
     const auto reference = read_reference();
 
-    for (const auto& factory : factories) {
-        const auto& name = factory.name;
-        const auto service = testing::make(factory, host);
+    for (const auto& [name, service] : all.services) {
         if (name.starts_with("__")) continue;  // the shell's own channel
         const auto documented = reference.commands.find(name);
         ASSERT_NE(documented, reference.commands.end()) << "no section for " << name;
@@ -125,7 +111,7 @@ TEST(CommandReference, ListsEveryGrantedCommand) {
         EXPECT_TRUE(section != reference.mentioned.end() && section->second.contains(command))
             << full;
     }
-    EXPECT_EQ(granted, 108u);
+    EXPECT_EQ(granted, granted::full_names().size());
 }
 
 }  // namespace

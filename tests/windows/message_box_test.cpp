@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/dialogs.hpp"
 #include "platform/win32/system/wide_text.hpp"
-#include "platform/win32/win32_dialogs.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 """Every granted command through the real bridge of the Windows executable under wine, with good
 and with bad arguments, as the page's script would call them: each answers as it does on Linux
-(tests/integration/builtins.js, table()), or is refused for the reason the capability rules give.
+(tests/builtin_calls.json, the table both walk), or is refused for the reason the capability rules give.
 The stand-in web-view runtime plays the page (test_webview/test_runtime.cpp, "Autopilot"): it
 posts the calls this test writes, one at a time, and logs each answer; the last call, exit with
 code 3, ends the app with that status."""
@@ -45,134 +45,51 @@ def body(data):
     return base64.b64encode(data).decode()
 
 
-def ref(label):
-    return {"$ref": label}
-
-
-# What the rows need, made first; each call's answer is kept under its label.
-SETUP = [
-    {"cmd": "image|from_bytes", "body": body(PNG), "label": "image"},
-    {"cmd": "menu|new", "args": {"kind": "Menu"}, "label": "menu"},
-    {"cmd": "menu|new", "args": {"kind": "Submenu", "options": {"text": "Table"}}, "label": "submenu"},
-    {"cmd": "menu|new", "args": {"kind": "MenuItem", "options": {"id": "t1", "text": "One"}}, "label": "item"},
-    {"cmd": "menu|new", "args": {"kind": "Check", "options": {"text": "Two", "checked": True}}, "label": "check"},
-    {"cmd": "menu|new", "args": {"kind": "Icon", "options": {"text": "Three", "icon": ref("image")}},
-     "label": "icon"},
-    {"cmd": "menu|append", "args": {"rid": ref("submenu.rid"),
-                                    "items": [ref("item.rid"), ref("check.rid"), ref("icon.rid")]}},
-    {"cmd": "fs|read_text_file_lines", "args": {"path": "$APPDATA/hello.txt"}, "label": "lines"},
-    {"cmd": "image|new", "args": {"width": 1, "height": 1}, "body": body(bytes(4)), "label": "spare"},
-]
-
+# The one table of calls, shared with the Linux bridge test (its "about" says how it reads).
+TABLE = json.loads(pathlib.Path(__file__).parent.parent.joinpath("builtin_calls.json").read_text())
 CB = 1  # a callback number, as the page's script registers it
-UNKNOWN = {"bogus": 1}
-FAR = 2 ** 52
-IMAGE, SPARE, LINES = ref("image"), ref("spare"), ref("lines")
-MENU, SUBMENU, ITEM, CHECK, ICON = (ref(f"{m}.rid") for m in ("menu", "submenu", "item", "check", "icon"))
 
 
-def call(args=None, data=None):
-    """A call's arguments and, where it takes one, its body."""
-    return {"args": {} if args is None else args, **({"body": body(data)} if data is not None else {})}
+def resolved(value):
+    """The table's arguments as the stand-in runtime reads them: call-backs become a number."""
+    if isinstance(value, dict):
+        if value == {"$callback": True}:
+            return CB
+        return {key: resolved(item) for key, item in value.items()}
+    if isinstance(value, list):
+        return [resolved(item) for item in value]
+    return value
 
 
-def dismissed(given, key="escape"):
-    """A call that waits for the user, who dismisses what it opens with `key`."""
-    return {**given, "dismiss": key}
+def body_bytes(spec):
+    if isinstance(spec, list):
+        return bytes(spec)
+    if "zeros" in spec:
+        return bytes(spec["zeros"])
+    return FILES[spec["file"]]
 
 
-# [name, good call (None: not made, see below), bad call]; mirrors builtins.js, table().
-ROWS = [
-    ["app|version", call(), call(UNKNOWN)], ["app|name", call(), call(UNKNOWN)],
-    ["app|windhover_version", call(), call(UNKNOWN)],
-    ["app|identifier", call(), call(UNKNOWN)], ["app|bundle_type", call(), call(UNKNOWN)],
-    ["app|register_listener", call({"event": "window-focus", "handler": CB}),
-     call({"event": "nothing", "handler": CB})],
-    ["app|remove_listener", call({"id": ref("app|register_listener")}), call({"id": FAR})],
-    ["app|supports_multiple_windows", call(), call(UNKNOWN)],
-    ["event|listen", call({"event": "table", "handler": CB}), call({"event": "two words", "handler": CB})],
-    ["event|unlisten", call({"id": ref("event|listen")}), call({"id": FAR})],
-    ["event|emit", call({"event": "table", "payload": [1]}), call({"event": ""})],
-    ["event|emit_to", call({"label": "second", "event": "table"}), call({"label": 5, "event": "table"})],
-    ["image|new", call({"width": 2, "height": 1}, bytes(8)), call({"width": 2, "height": 2}, bytes(8))],
-    ["image|from_bytes", call({}, PNG), call({}, bytes([1, 2, 3]))],
-    ["image|from_path", call({"path": "$APPDATA/probe.png"}), call({"path": "/etc/hostname"})],
-    ["image|rgba", call({"rid": IMAGE}), call({"rid": FAR})],
-    ["image|size", call({"rid": IMAGE}), call({"rid": "one"})],
-    ["menu|new", call({"kind": "MenuItem", "options": {"text": "Four"}}), call({"kind": "Nothing"})],
-    ["menu|append", call({"rid": MENU, "items": [SUBMENU]}), call({"rid": ITEM, "items": [CHECK]})],
-    ["menu|prepend", call({"rid": SUBMENU, "items": [ITEM]}), call({"rid": SUBMENU, "items": [MENU]})],
-    ["menu|insert", call({"rid": SUBMENU, "items": [CHECK], "position": 1}),
-     call({"rid": SUBMENU, "items": [CHECK], "position": 99})],
-    ["menu|remove", call({"rid": SUBMENU, "item": CHECK}), call({"rid": SUBMENU, "item": MENU})],
-    ["menu|remove_at", call({"rid": SUBMENU, "position": 0}), call({"rid": SUBMENU, "position": -1})],
-    ["menu|items", call({"rid": SUBMENU}), call({"rid": ITEM})],
-    ["menu|get", call({"rid": SUBMENU, "id": "t1"}), call({"rid": SUBMENU, "id": 1})],
-    # Its good call opens a menu that stays until the user dismisses it: the stand-in presses Escape.
-    ["menu|popup", dismissed(call({"rid": SUBMENU, "at": {"x": 200, "y": 150}})),
-     call({"rid": SUBMENU, "at": {"x": "left"}})],
-    ["menu|create_default", call(), call(UNKNOWN)],
-    ["menu|set_as_app_menu", call({"rid": MENU}), call({"rid": SUBMENU})],
-    ["menu|set_as_window_menu", call({"rid": MENU}), call({"rid": MENU, "window": "nowhere"})],
-    ["menu|text", call({"rid": ITEM}), call({"rid": MENU})],
-    ["menu|set_text", call({"rid": ITEM, "text": "One again"}), call({"rid": ITEM, "text": None})],
-    ["menu|is_enabled", call({"rid": ITEM}), call({"rid": MENU})],
-    ["menu|set_enabled", call({"rid": ITEM, "enabled": True}), call({"rid": ITEM, "enabled": "yes"})],
-    ["menu|set_accelerator", call({"rid": ITEM, "accelerator": "CmdOrCtrl+Shift+T"}),
-     call({"rid": ITEM, "accelerator": "Ctrl+Nope"})],
-    ["menu|set_as_windows_menu_for_nsapp", call({"rid": SUBMENU}), call({"rid": ITEM})],
-    ["menu|set_as_help_menu_for_nsapp", call({"rid": SUBMENU}), call({"rid": MENU})],
-    ["menu|is_checked", call({"rid": CHECK}), call({"rid": ITEM})],
-    ["menu|set_checked", call({"rid": CHECK, "checked": False}), call({"rid": CHECK})],
-    ["menu|set_icon", call({"rid": ICON, "icon": IMAGE}), call({"rid": ICON, "icon": FAR})],
-    ["path|resolve_directory", call({"directory": "appData"}), call({"directory": "nowhere"})],
-    ["path|resolve", call({"paths": ["a", "b"]}), call({"paths": "a"})],
-    ["path|normalize", call({"path": "a/../b"}), call({"path": 1})],
-    ["path|join", call({"paths": ["a", "b"]}), call({"paths": [1]})],
-    ["path|dirname", call({"path": "/a/b"}), call({})],
-    ["path|extname", call({"path": "a.txt"}), call({"path": None})],
-    ["path|basename", call({"path": "/a/b.txt", "ext": ".txt"}), call({"path": "/a", "ext": 3})],
-    ["path|is_absolute", call({"path": "/a"}), call({"path": []})],
-    ["resources|close", call({"rid": SPARE}), call({"rid": SPARE})],
-    *[[f"tray|{name}", call(), call(UNKNOWN)] for name in (
-        "new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
-        "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template", "set_show_menu_on_left_click")],
-    ["webview|get_all_webviews", call(), call(UNKNOWN)],
-    ["webview|webview_position", call(), call({"label": "nowhere"})],
-    ["webview|webview_size", call(), call({"label": 7})],
-    ["webview|internal_toggle_devtools", call(), call({"label": "nowhere"})],
-    *[[f"window|{name}", call(), call({"label": "nowhere"})] for name in (
-        "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size", "is_fullscreen",
-        "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable", "is_maximizable",
-        "is_minimizable", "is_closable", "is_visible", "is_enabled", "title", "current_monitor", "theme",
-        "is_always_on_top", "activity_name", "scene_identifier", "internal_toggle_maximize")],
-    ["window|get_all_windows", call(), call(UNKNOWN)],
-    ["window|primary_monitor", call(), call(UNKNOWN)],
-    ["window|available_monitors", call(), call(UNKNOWN)],
-    ["window|cursor_position", call(), call(UNKNOWN)],
-    ["window|monitor_from_point", call({"x": 10, "y": 10}), call({"x": "ten", "y": 10})],
-    # Their good calls open modal dialogs that wait for the user: the stand-in presses Escape on
-    # the file dialogs and Enter (its only button, "Ok") on the message.
-    ["dialog|message", dismissed(call({"message": "Table check"}), "enter"), call({"title": "no message"})],
-    ["dialog|save", dismissed(call({"title": "Table save"})), call({"title": 5})],
-    ["dialog|open", dismissed(call({"title": "Table open"})), call({"multiple": "yes"})],
-    ["fs|mkdir", call({"path": "$APPDATA/t/u", "options": {"recursive": True}}), call({"path": "/tmp/outside"})],
-    ["fs|read_dir", call({"path": "$APPDATA"}), call({"path": "/etc"})],
-    ["fs|read_file", call({"path": "$APPDATA/hello.txt"}), call({"path": "/etc/hostname"})],
-    ["fs|read_text_file", call({"path": "$APPDATA/hello.txt"}), call({"path": 1})],
-    ["fs|read_text_file_lines", call({"path": "$APPDATA/hello.txt"}), call({"path": "/etc/hostname"})],
-    ["fs|read_text_file_lines_next", call({"rid": LINES}), call({"rid": FAR})],
-    ["fs|exists", call({"path": "$APPDATA/hello.txt"}), call({"path": "/etc/hostname"})],
-    # Its good call ends the app: it is the last call of all.
-    ["process|exit", None, call({"code": "three"})],
-    ["updater|check", call(), call(UNKNOWN)], ["updater|download", call(), call(UNKNOWN)],
-    ["updater|install", call(), call(UNKNOWN)], ["updater|download_and_install", call(), call(UNKNOWN)],
-]
+def call(step):
+    """A call of the table as the stand-in posts it: arguments, the body in base64, the key that
+    dismisses what it opens."""
+    if step is None:
+        return None
+    out = {"args": resolved(step["args"])}
+    if "body" in step:
+        out["body"] = body(body_bytes(step["body"]))
+    if "dismiss" in step:
+        out["dismiss"] = step["dismiss"]
+    return out
 
+
+FILES = {"probe.png": PNG}
+SETUP = [{"cmd": step["cmd"], **call(step), **({"label": step["label"]} if "label" in step else {})}
+         for step in TABLE["setup"]]
+ROWS = [[row["name"], call(row["good"]), call(row["bad"])] for row in TABLE["rows"]]
 # Called twice with good arguments: the second call undoes the first.
+TWICE = tuple(row["name"] for row in TABLE["rows"] if row.get("again"))
 NO_DEVTOOLS = ("this is a release build: it carries no developer tools unless the window's "
                "configuration turns them on")
-TWICE = ("webview|internal_toggle_devtools", "window|internal_toggle_maximize")
 
 
 def plan():
@@ -242,7 +159,6 @@ class WebViewBuiltins(unittest.TestCase):
         self.assertEqual(posted[-1], "plugin:process|exit")
 
     def test_every_granted_name_answers_good_and_bad_arguments(self):
-        self.assertEqual(len(ROWS), 107, "every granted name but process|restart, which would restart the app")
         self.assertEqual(len({row[0] for row in ROWS}), len(ROWS))
         setup = [outcome(json.loads(value)["answer"]) for name, value in self.lines if name == "call"]
         for step, answer in zip(SETUP, setup):
@@ -274,7 +190,8 @@ class WebViewBuiltins(unittest.TestCase):
         self.assertNotIn("devtools-opened", [name for name, _ in self.lines],
                          "the runtime was asked for tools a release build does not carry")
         dismissed = [value for name, value in self.lines if name == "dismissed"]
-        self.assertEqual(len(dismissed), 4, f"a dialog or the pop-up menu never came up: {dismissed}")
+        waits = [name for name, good, _ in ROWS if good and "dismiss" in good]
+        self.assertEqual(len(dismissed), len(waits), f"a dialog or the pop-up menu never came up: {dismissed}")
         self.assertEqual(dismissed[0], "menu")
         self.assertEqual(rows["window|activity_name"]["good"], {"value": None})
         self.assertEqual(rows["window|scene_identifier"]["good"], {"value": None})

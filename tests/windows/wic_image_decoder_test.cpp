@@ -12,7 +12,7 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/win32/wic_image_decoder.hpp"
+#include "platform/win32/image_decoder.hpp"
 
 namespace {
 

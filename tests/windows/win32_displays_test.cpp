@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/win32/displays.hpp"
 #include "platform/win32/main_window.hpp"
-#include "platform/win32/win32_displays.hpp"
 
 namespace {
 

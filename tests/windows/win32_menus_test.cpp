@@ -12,7 +12,7 @@
 #include <map>
 
 #include "platform/win32/main_window.hpp"
-#include "platform/win32/win32_menus.hpp"
+#include "platform/win32/menus.hpp"
 
 namespace {
 

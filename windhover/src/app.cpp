@@ -2,7 +2,7 @@
 #include "windhover/error.hpp"
 
 #include "core/bridge_protocol.hpp"
-#include "core/relaunch.hpp"
+#include "platform/system.hpp"
 #include "services/builtin.hpp"
 
 namespace windhover {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/fail_fast.hpp"
+#include "platform/system.hpp"
 
 namespace windhover {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "core/system_random.hpp"
+#include "platform/system.hpp"
 
 namespace windhover {
 

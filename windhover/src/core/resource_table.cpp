@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/system_random.hpp"
+#include "platform/system.hpp"
 #include "windhover/error.hpp"
 #include "windhover/resources.hpp"
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/file_access.hpp"
 #include "files/os_error.hpp"
 #include "files/path_check.hpp"
 #include "files/path_spelling.hpp"
+#include "platform/file_system.hpp"
 #include "windhover/error.hpp"
 
 namespace windhover::files {

@@ -4,9 +4,9 @@
 #include <array>
 #include <system_error>
 
-#include "files/file_access.hpp"
 #include "files/readable_file.hpp"
 #include "files/utf8.hpp"
+#include "platform/file_system.hpp"
 
 namespace windhover::files {
 

@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/path_style.hpp"
+#include "platform/file_system.hpp"
+
 namespace windhover::files {
-
-enum class PathStyle { posix, windows };
-
-// How this system spells paths: the platform's file access says.
-extern const PathStyle system_path_style;
 
 // `text` with every separator the style knows written '/'.
 [[nodiscard]] std::string with_forward_separators(std::string_view text, PathStyle style);

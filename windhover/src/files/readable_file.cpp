@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <span>
 
-#include "files/file_access.hpp"
 #include "files/kernel_filled_storage.hpp"
 #include "files/os_error.hpp"
 #include "files/path_check.hpp"
 #include "files/utf8.hpp"
+#include "platform/file_system.hpp"
 
 namespace windhover::files {
 namespace {

@@ -2,7 +2,7 @@
 // type and headers of the shell's rules.
 #include <libsoup/soup.h>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 
 namespace windhover::gtk {
 namespace {

@@ -1,16 +1,10 @@
-// The web inspector of a window's web view. A debug build carries it for every window; a release
-// build only where the window's configuration turns the developer tools on.
-#include "platform/gtk/gtk_platform.hpp"
+// The web inspector of a window's web view, where the window carries it (core/devtools_rule.hpp).
+#include "core/devtools_rule.hpp"
+#include "platform/gtk/platform.hpp"
 #include "windhover/error.hpp"
 
 namespace windhover::gtk {
 namespace {
-
-#ifdef NDEBUG
-constexpr bool debug_build = false;
-#else
-constexpr bool debug_build = true;
-#endif
 
 void on_closed(WebKitWebInspector*, gpointer data) {
     static_cast<WebWindow*>(data)->devtools_open = false;
@@ -23,11 +17,9 @@ Expected<bool> GtkPlatform::toggle_devtools(std::string_view label) {
     if (!window) return not_found(quoted("window", label));
     auto* view = WEBKIT_WEB_VIEW(window->view);
     auto* settings = webkit_web_view_get_settings(view);
-    if (!debug_build && !webkit_settings_get_enable_developer_extras(settings))
-        return refused(
-            std::string("this is a release build: it carries no developer tools unless the "
-                        "window's configuration turns them on"));
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    // The window was made with the engine's developer extras on exactly when it carries them.
+    if (!webkit_settings_get_enable_developer_extras(settings))
+        return refused(std::string(devtools_not_carried));
     auto* inspector = webkit_web_view_get_inspector(view);
     if (window->devtools_open) {
         webkit_web_inspector_close(inspector);

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 #include "windhover/directories.hpp"
 #include "windhover/error.hpp"
 

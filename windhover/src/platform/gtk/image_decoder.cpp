@@ -6,8 +6,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/image_file.hpp"
+#include "platform/gtk/platform.hpp"
 #include "windhover/error.hpp"
 
 namespace windhover {

@@ -11,7 +11,7 @@
 
 #include "platform/gtk/answer_memory.hpp"
 #include "platform/gtk/channel.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 #include "platform/gtk/shared_bytes.hpp"
 #include "platform/gtk/transport_messages.hpp"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 #include "windhover/error.hpp"
 
 namespace windhover::gtk {

@@ -1,6 +1,6 @@
 // What a window goes through that the app's listeners hear about: focus gained or lost, the
 // desktop's light or dark preference changing, the user asking to close it.
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 
 namespace windhover::gtk {
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/devtools_rule.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 
 namespace windhover::gtk {
@@ -206,7 +207,7 @@ void apply_window_settings(GtkWindow* window, const WindowConfig& config) {
 void apply_view_settings(WebKitWebView* view, const WindowConfig& config) {
     auto* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
-    webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
+    webkit_settings_set_enable_developer_extras(settings, carries_devtools(config));
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     if (config.user_agent)
         webkit_settings_set_user_agent(settings, std::string(*config.user_agent).c_str());

@@ -1,5 +1,5 @@
 // Window queries and the few window actions the shell performs for page script.
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 
 namespace windhover::gtk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_access.hpp"
+#include "platform/file_system.hpp"
 
 namespace windhover::files {
 

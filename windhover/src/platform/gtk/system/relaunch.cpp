@@ -1,4 +1,4 @@
-#include "core/relaunch.hpp"
+#include "platform/system.hpp"
 
 #include <spawn.h>
 #include <sys/types.h>

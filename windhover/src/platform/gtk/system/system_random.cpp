@@ -1,4 +1,4 @@
-#include "core/system_random.hpp"
+#include "platform/system.hpp"
 #include "windhover/error.hpp"
 
 #include <sys/random.h>

@@ -1,4 +1,4 @@
-#include "core/fail_fast.hpp"
+#include "platform/system.hpp"
 
 #include <windows.h>
 

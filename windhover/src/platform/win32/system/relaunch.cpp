@@ -1,4 +1,4 @@
-#include "core/relaunch.hpp"
+#include "platform/system.hpp"
 
 #include <windows.h>
 

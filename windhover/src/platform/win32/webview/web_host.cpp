@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/devtools_rule.hpp"
 #include "platform/win32/system/wide_text.hpp"
 #include "platform/win32/webview/editing_keys.hpp"
 #include "platform/win32/webview/environment.hpp"
@@ -415,10 +416,7 @@ std::expected<void, std::string> WebHost::apply_settings() {
 }
 
 std::expected<bool, std::string> WebHost::toggle_devtools() {
-    if (!setup_.devtools)
-        return std::unexpected(
-            std::string("this is a release build: it carries no developer tools unless the "
-                        "window's configuration turns them on"));
+    if (!setup_.devtools) return std::unexpected(std::string(devtools_not_carried));
     if (const HRESULT opened = view_->OpenDevToolsWindow(); FAILED(opened))
         return std::unexpected("cannot open the developer tools: " + error_text(opened));
     return true;

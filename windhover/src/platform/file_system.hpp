@@ -2,8 +2,9 @@
 // The file system as the scoped file access uses it. Every open starts from a directory the
 // scope names and reaches only what lies below it, through no link of any kind, however the
 // tree changes after the path check. Each system has its own form in its platform folder
-// (platform/gtk/files/, platform/win32/files/); errors are errno values on both, so the texts
-// page script sees are the same everywhere.
+// (platform/<target>/files/file_system.cpp), which also closes a File (File::close,
+// files/file.hpp); errors are errno values on both, so the texts page script sees are the same
+// everywhere.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,12 @@
 #include <windhover/scoped_files.hpp>
 
 #include "files/file.hpp"
+#include "files/path_style.hpp"
 
 namespace windhover::files {
+
+// How this system spells paths.
+extern const PathStyle system_path_style;
 
 struct FileStatus {
     EntryKind kind;

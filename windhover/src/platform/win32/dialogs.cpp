@@ -1,4 +1,4 @@
-#include "platform/win32/win32_dialogs.hpp"
+#include "platform/win32/dialogs.hpp"
 
 #include <commctrl.h>
 #include <shobjidl.h>

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "files/file_access.hpp"
 #include "files/os_error.hpp"
 #include "files/path_scope.hpp"
 #include "files/path_spelling.hpp"
 #include "files/utf8.hpp"
+#include "platform/file_system.hpp"
 #include "platform/win32/files/system_errors.hpp"
 #include "platform/win32/system/wide_text.hpp"
 

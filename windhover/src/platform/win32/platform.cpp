@@ -1,10 +1,13 @@
-#include "platform/win32/win32_platform.hpp"
+#include "platform/win32/platform.hpp"
 #include "windhover/error.hpp"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "core/devtools_rule.hpp"
+#include "core/predefined_items.hpp"
+#include "core/window_label.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/system/wide_text.hpp"
 
@@ -25,14 +28,6 @@ Expected<std::unique_ptr<Platform>> Platform::create(PlatformEvents& events,
 
 namespace win32 {
 namespace {
-
-// A debug build carries the developer tools for every window; a release build only where the
-// window's configuration turns them on.
-#ifdef NDEBUG
-constexpr bool debug_build = false;
-#else
-constexpr bool debug_build = true;
-#endif
 
 constexpr wchar_t messages_class[] = L"WindhoverMessages";
 constexpr UINT run_posted_message = WM_APP + 1;
@@ -125,8 +120,8 @@ void Win32Platform::set_default_icon(const Icon& icon) {
 }
 
 Expected<void> Win32Platform::create_window(const WindowConfig& config, const PageSetup& page) {
-    if (window(config.label))
-        return refused("a window labelled \"" + std::string(config.label) + "\" exists already");
+    if (auto free = label_is_free(window_labels(), config.label); !free)
+        return std::unexpected(free.error());
     // Hidden until the web view is in it, so a failure never flashes an empty window.
     WindowConfig hidden = config;
     hidden.visible = false;
@@ -181,7 +176,7 @@ Expected<void> Win32Platform::attach_web_view(HWND window, const WindowConfig& c
          .url = app_url(config.url),
          .startup_script = page.startup_script,
          .script = !config.javascript_disabled,
-         .devtools = config.devtools.value_or(debug_build),
+         .devtools = carries_devtools(config),
          .zoom_keys = config.zoom_hotkeys_enabled,
          .background = config.background_color
                            ? std::optional(webview::Color{.a = config.background_color->a,
@@ -327,51 +322,33 @@ bool Win32Platform::act(std::string_view label, WindowAction action) {
     return false;
 }
 
-// The runtime copies a web message as it is posted: the text is put together for it and let go.
-bool Win32Platform::call_back(PageId page, std::uint64_t callback, CallBack call_back) {
-    const auto payload = call_back.text();
-    for (const auto& [window, host] : hosts_)
-        if (host->call_back(page, callback, payload)) return true;
-    return false;
-}
+// The predefined items in one window of this platform; the label names that same window.
+class Win32Platform::Predefined final : public PredefinedActions {
+  public:
+    Predefined(Win32Platform& platform, HWND window) : platform_(platform), window_(window) {}
 
-Expected<bool> Win32Platform::toggle_devtools(std::string_view label) {
-    const auto host = hosts_.find(window(label));
-    if (host == hosts_.end()) return not_found(quoted("window", label));
-    return with_kind(ErrorKind::refused, host->second->toggle_devtools());
-}
+    void edit(std::string_view, PredefinedItem item) override {
+        // The item's activation has been reported; there is no one to tell it failed.
+        (void)platform_.run_editing_command(window_, item);
+    }
+    void minimize(std::string_view) override { ShowWindow(window_, SW_MINIMIZE); }
+    void toggle_maximize(std::string_view label) override {
+        platform_.act(label, WindowAction::toggle_maximize);
+    }
+    void toggle_fullscreen(std::string_view) override { platform_.fullscreen_.toggle(window_); }
+    void close(std::string_view label) override { platform_.act(label, WindowAction::close); }
+    void quit() override { platform_.quit(0); }
+
+  private:
+    Win32Platform& platform_;
+    HWND window_;
+};
 
 void Win32Platform::perform(std::string_view label, PredefinedItem item) {
     const HWND target = window(label);
     if (!target) return;
-    switch (item) {
-        case PredefinedItem::separator:
-            return;
-        case PredefinedItem::undo:
-        case PredefinedItem::redo:
-        case PredefinedItem::cut:
-        case PredefinedItem::copy:
-        case PredefinedItem::paste:
-        case PredefinedItem::select_all:
-            // The item's activation has been reported; there is no one to tell it failed.
-            (void)run_editing_command(target, item);
-            return;
-        case PredefinedItem::minimize:
-            ShowWindow(target, SW_MINIMIZE);
-            return;
-        case PredefinedItem::maximize:
-            act(label, WindowAction::toggle_maximize);
-            return;
-        case PredefinedItem::fullscreen:
-            fullscreen_.toggle(target);
-            return;
-        case PredefinedItem::close_window:
-            act(label, WindowAction::close);
-            return;
-        case PredefinedItem::quit:
-            quit(0);
-            return;
-    }
+    Predefined actions(*this, target);
+    run_predefined(actions, label, item);
 }
 
 Expected<void> Win32Platform::run_editing_command(HWND window, PredefinedItem item) {

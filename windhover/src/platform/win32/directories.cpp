@@ -5,7 +5,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "platform/win32/win32_platform.hpp"
+#include "platform/win32/platform.hpp"
 #include "windhover/error.hpp"
 
 namespace windhover::win32 {

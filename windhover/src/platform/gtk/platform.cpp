@@ -1,9 +1,10 @@
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 #include "windhover/error.hpp"
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "core/window_label.hpp"
 #include "platform/gtk/extension_folder.hpp"
 #include "platform/gtk/render_path.hpp"
 #include "platform/gtk/seatless_display.hpp"
@@ -120,8 +121,8 @@ void GtkPlatform::set_default_icon(const Icon& icon) {
 }
 
 Expected<void> GtkPlatform::create_window(const WindowConfig& config, const PageSetup& page) {
-    if (find(config.label))
-        return refused("a window labelled \"" + std::string(config.label) + "\" exists already");
+    if (auto free = label_is_free(window_labels(), config.label); !free)
+        return std::unexpected(free.error());
     auto window = build_web_window(*this, web_context_.get(), config, page);
     if (!window) return std::unexpected(window.error());
     (*window)->session = std::make_unique<PageSession>(

@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_dialogs.hpp"
+#include "platform/gtk/dialogs.hpp"
 
 #include <utility>
 

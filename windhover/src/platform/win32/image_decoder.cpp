@@ -1,4 +1,4 @@
-#include "platform/win32/wic_image_decoder.hpp"
+#include "platform/win32/image_decoder.hpp"
 #include "windhover/error.hpp"
 
 #include <wincodec.h>

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "files/file_access.hpp"
 #include "files/path_spelling.hpp"
 #include "files/utf8.hpp"
+#include "platform/file_system.hpp"
 #include "platform/gtk/files/beneath.hpp"
 
 namespace windhover::files {

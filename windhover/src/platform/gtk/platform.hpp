@@ -12,8 +12,8 @@
 #include "core/renderer_restarts.hpp"
 #include "platform/gtk/answer_memory.hpp"
 #include "platform/gtk/channel.hpp"
+#include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
-#include "platform/gtk/gtk_dialogs.hpp"
 #include "platform/platform.hpp"
 #include "windhover/error.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/win32/win32_menus.hpp"
+#include "platform/win32/menus.hpp"
 #include "windhover/error.hpp"
 
 #include <commctrl.h>

@@ -13,15 +13,15 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/win32/dialogs.hpp"
+#include "platform/win32/displays.hpp"
 #include "platform/win32/fullscreen.hpp"
 #include "platform/win32/handles.hpp"
+#include "platform/win32/image_decoder.hpp"
+#include "platform/win32/menus.hpp"
 #include "platform/win32/webview/environment.hpp"
 #include "platform/win32/webview/web_host.hpp"
 #include "platform/win32/webview_runtime.hpp"
-#include "platform/win32/wic_image_decoder.hpp"
-#include "platform/win32/win32_dialogs.hpp"
-#include "platform/win32/win32_displays.hpp"
-#include "platform/win32/win32_menus.hpp"
 #include "windhover/error.hpp"
 
 namespace windhover::win32 {
@@ -84,6 +84,8 @@ class Win32Platform final : public Platform,
     void perform(std::string_view label, PredefinedItem item) override;
 
   private:
+    class Predefined;
+
     [[nodiscard]] Expected<void> attach_web_view(HWND window, const WindowConfig& config,
                                                  const PageSetup& page);
     // An edit item of a menu, on what has the focus in the window's web view.

@@ -2,7 +2,7 @@
 // page script gets physical ones, as X11 itself counts them.
 #include <cmath>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/platform.hpp"
 #include "windhover/error.hpp"
 
 namespace windhover::gtk {

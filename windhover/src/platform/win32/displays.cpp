@@ -1,4 +1,4 @@
-#include "platform/win32/win32_displays.hpp"
+#include "platform/win32/displays.hpp"
 #include "windhover/error.hpp"
 
 #include <algorithm>

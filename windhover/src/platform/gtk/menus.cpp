@@ -1,8 +1,11 @@
 // Menus page script built, shown as GTK menu bars and pop-up menus. The widgets are made afresh
 // from the menu's model whenever it changes; the model stays the one truth.
+#include <array>
 #include <cctype>
+#include <cstddef>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "core/predefined_items.hpp"
+#include "platform/gtk/platform.hpp"
 #include "windhover/error.hpp"
 
 namespace windhover::gtk {
@@ -100,45 +103,47 @@ GObjectPtr<GdkPixbuf> menu_icon(const Image& image) {
         gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_BILINEAR));
 }
 
-void perform(GtkPlatform& platform, WebWindow& window, PredefinedItem item) {
-    auto* view = WEBKIT_WEB_VIEW(window.view);
-    auto* gtk_window = GTK_WINDOW(window.window);
-    switch (item) {
-        case PredefinedItem::separator:
-            return;
-        case PredefinedItem::undo:
-            return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
-        case PredefinedItem::redo:
-            return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
-        case PredefinedItem::cut:
-            return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT);
-        case PredefinedItem::copy:
-            return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY);
-        case PredefinedItem::paste:
-            return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE);
-        case PredefinedItem::select_all:
-            return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-        case PredefinedItem::minimize:
-            return gtk_window_iconify(gtk_window);
-        case PredefinedItem::maximize:
-            platform.act(window.label, WindowAction::toggle_maximize);
-            return;
-        case PredefinedItem::fullscreen: {
-            auto* gdk = gtk_widget_get_window(window.window);
-            if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN))
-                gtk_window_unfullscreen(gtk_window);
-            else
-                gtk_window_fullscreen(gtk_window);
-            return;
-        }
-        case PredefinedItem::close_window:
-            platform.act(window.label, WindowAction::close);
-            return;
-        case PredefinedItem::quit:
-            platform.quit(0);
-            return;
+// The editing items run the engine's own editing commands, in the order of PredefinedItem.
+constexpr std::array<const char*, 7> editing_commands{
+    nullptr,
+    WEBKIT_EDITING_COMMAND_UNDO,
+    WEBKIT_EDITING_COMMAND_REDO,
+    WEBKIT_EDITING_COMMAND_CUT,
+    WEBKIT_EDITING_COMMAND_COPY,
+    WEBKIT_EDITING_COMMAND_PASTE,
+    WEBKIT_EDITING_COMMAND_SELECT_ALL,
+};
+
+// The predefined items in one window of this platform; the label names that same window.
+class Predefined final : public PredefinedActions {
+  public:
+    Predefined(GtkPlatform& platform, WebWindow& window) : platform_(platform), window_(window) {}
+
+    void edit(std::string_view, PredefinedItem item) override {
+        const auto index = static_cast<std::size_t>(item);
+        if (index < editing_commands.size() && editing_commands[index])
+            webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(window_.view),
+                                                    editing_commands[index]);
     }
-}
+    void minimize(std::string_view) override { gtk_window_iconify(GTK_WINDOW(window_.window)); }
+    void toggle_maximize(std::string_view label) override {
+        platform_.act(label, WindowAction::toggle_maximize);
+    }
+    void toggle_fullscreen(std::string_view) override {
+        auto* gtk_window = GTK_WINDOW(window_.window);
+        auto* gdk = gtk_widget_get_window(window_.window);
+        if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN))
+            gtk_window_unfullscreen(gtk_window);
+        else
+            gtk_window_fullscreen(gtk_window);
+    }
+    void close(std::string_view label) override { platform_.act(label, WindowAction::close); }
+    void quit() override { platform_.quit(0); }
+
+  private:
+    GtkPlatform& platform_;
+    WebWindow& window_;
+};
 
 void on_activate(GtkMenuItem* widget, gpointer) {
     auto* link = static_cast<ItemLink*>(g_object_get_data(G_OBJECT(widget), "windhover-item"));
@@ -267,7 +272,10 @@ void GtkPlatform::refresh_menus() {
 }
 
 void GtkPlatform::run_predefined(std::string_view label, PredefinedItem item) {
-    if (auto* window = find(label)) perform(*this, *window, item);
+    auto* window = find(label);
+    if (!window) return;
+    Predefined actions(*this, *window);
+    windhover::run_predefined(actions, label, item);
 }
 
 Expected<void> GtkPlatform::popup_menu(std::string_view label, std::shared_ptr<MenuNode> menu,
