@@ -26,13 +26,11 @@ Measurement measurement;
 // Starts the clock once the shell has started GTK, before any window exists.
 class BridgeBench final : public windhover::Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "bridge-bench"; }
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        windhover::Host&, const std::optional<nlohmann::json>&) override {
+    static windhover::Expected<std::unique_ptr<windhover::Service>> create(windhover::Host&) {
         auto arrivals = bench::MessageArrivals::record(measurement.expected_arrivals);
-        if (!arrivals) return std::unexpected(arrivals.error());
+        if (!arrivals) return windhover::platform_error(std::move(arrivals.error()));
         measurement.arrivals = std::move(*arrivals);
-        return {};
+        return std::make_unique<BridgeBench>();
     }
     [[nodiscard]] std::vector<windhover::Command> commands() override { return {}; }
     [[nodiscard]] std::string_view startup_script() const override {
@@ -72,6 +70,7 @@ int main(int argc, char** argv) {
     measurement.output = argv[3];
     std::atexit(&save_arrivals);
 
-    return kestrava::run(kestrava::app_builder().service(std::make_unique<BridgeBench>()),
-                         &kestrava::build_context);
+    return kestrava::run(
+        kestrava::app_builder().service(windhover::factory<BridgeBench>("bridge-bench")),
+        &kestrava::build_context);
 }
