@@ -31,6 +31,9 @@ else
   failed=1
 fi
 
+step "the shell installed on its own; the examples built on it (find_package, pkg-config), run side by side"
+bash tools/with-display.sh python3 tests/examples/installed_shell_test.py build/examples || failed=1
+
 step "Windows executable: cross build, its header and resources, tests under wine"
 bash tools/test-windows.sh || failed=1
 

@@ -42,8 +42,7 @@ class Launch(unittest.TestCase):
     def test_a_web_process_extension_that_cannot_be_trusted_or_loaded_ends_the_launch(self):
         """The app copied into an install of its own, with its extension missing, in a folder
         other users can write, or not a shared object at all."""
-        shipped = os.path.join(os.path.dirname(os.path.dirname(APP)), "lib", "kestrava-content-engine",
-                               "web-extensions", "libwindhover_web_extension.so")
+        shipped = os.path.join(os.path.dirname(APP), "web-extensions", "libwindhover_web_extension.so")
         cases = [
             ("missing", lambda folder: None, "no libwindhover_web_extension.so in "),
             ("writable by others", lambda folder: (shutil.copy(shipped, folder), os.chmod(folder, 0o777)),
