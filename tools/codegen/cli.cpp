@@ -40,6 +40,8 @@ const Option options[] = {
     {"--output", &Options::output, true, "<file>", "the generated C++ source"},
     {"--header", &Options::header, false, "<file>",
      "also write a header declaring build_context() in that namespace"},
+    {"--config-keys", &Options::config_keys, false, "",
+     "print the reference of the configuration's keys (Markdown) and stop"},
     {"--help", &Options::help, false, "", "print this text and stop"},
 };
 
@@ -97,7 +99,7 @@ std::expected<Options, std::string> parse_arguments(std::span<const std::string_
         else
             result.*std::get<Single>(option->target) = values.front();
     }
-    if (result.help) return result;
+    if (result.help || result.config_keys) return result;
 
     for (const auto& option : options)
         if (option.required && std::ranges::find(seen, option.flag) == seen.end())

@@ -21,11 +21,12 @@ struct Options {
     std::filesystem::path output{};
     std::filesystem::path header{};  // empty: no header declaring build_context() is written
     bool help = false;
+    bool config_keys = false;  // print the reference of the configuration's keys instead
 };
 
 // `arguments` without the program name. `--config`, `--target`, `--namespace` and `--output` are
-// required unless `--help` is given; the list options may be empty (they take every argument up
-// to the next option).
+// required unless `--help` or `--config-keys` is given; the list options may be empty (they take
+// every argument up to the next option).
 [[nodiscard]] std::expected<Options, std::string> parse_arguments(
     std::span<const std::string_view> arguments);
 

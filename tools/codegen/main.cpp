@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "config_document.hpp"
 #include "context_source.hpp"
 #include "output_file.hpp"
 
@@ -23,6 +24,10 @@ int run(int argc, char** argv) {
     if (!options) return fail(options.error());
     if (options->help) {
         std::fputs(codegen::usage().c_str(), stdout);
+        return 0;
+    }
+    if (options->config_keys) {
+        std::fputs(codegen::config_key_document().c_str(), stdout);
         return 0;
     }
     const auto source = codegen::generate_context_source(*options);
