@@ -44,6 +44,16 @@ else
   failed=1
 fi
 
+step "benchmarks, each once in its quick mode (they must run; no figure is judged)"
+cmake --preset release >/dev/null
+if cmake --build build/release -j"$jobs" --target kestrava_content_desktop bridge_bench_probe \
+    bare_bridge bare_webview page_watch wayland_watch >/dev/null; then
+  python3 bench/bridge_bench.py --quick || failed=1
+  python3 bench/startup_bench.py --start-only --quick || failed=1
+else
+  failed=1
+fi
+
 step "HUD page in headless Chromium"
 (cd tests/page && npm test) || failed=1
 
