@@ -35,7 +35,7 @@ constexpr KindText kind_texts[] = {
     {Kind::settings_map, "object: service name to that service's settings (any JSON)"},
 };
 
-constexpr std::array targets = {Target::gtk_linux, Target::win32};
+constexpr std::array documented_targets = {Target::gtk_linux, Target::win32};
 
 std::string value_text(const Field& field) {
     std::string text(std::ranges::find(kind_texts, field.kind, &KindText::kind)->text);
@@ -53,7 +53,7 @@ std::string support_text(const std::vector<KeySupport>& rows, std::string_view k
 }
 
 struct Writer {
-    std::array<std::vector<KeySupport>, targets.size()> rows;
+    std::array<std::vector<KeySupport>, documented_targets.size()> rows;
     std::string out;
 
     // `path` is the key as written in the file ("app.windows[].title"); `app_key` is the same
@@ -67,7 +67,7 @@ struct Writer {
             const std::string inner = app_key.empty() ? key : app_key + "." + key;
             out += "| `" + key + "` | " + value_text(field) + " | " +
                    (field.required ? "yes" : "") + " |";
-            for (std::size_t t = 0; t < targets.size(); ++t)
+            for (std::size_t t = 0; t < documented_targets.size(); ++t)
                 out += " " + (path.starts_with("app") ? support_text(rows[t], inner) : "") + " |";
             out += "\n";
             if (field.schema) nested.emplace_back(key, &field);
@@ -86,7 +86,8 @@ struct Writer {
 
 std::string config_key_document() {
     Writer writer;
-    for (std::size_t t = 0; t < targets.size(); ++t) writer.rows[t] = runtime_support(targets[t]);
+    for (std::size_t t = 0; t < documented_targets.size(); ++t)
+        writer.rows[t] = runtime_support(documented_targets[t]);
     writer.out =
         "# Configuration keys\n"
         "\n"
