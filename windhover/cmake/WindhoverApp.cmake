@@ -123,8 +123,13 @@ function(windhover_add_app target)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Windhover::web_extension>
               $<TARGET_FILE_DIR:${target}>/web-extensions/
       VERBATIM)
-    install(FILES $<TARGET_FILE:Windhover::web_extension> DESTINATION lib/${product}/web-extensions
-            PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                        WORLD_EXECUTE)
+    # Built alongside, it is installed as a target, so that an installer's strip step reaches it.
+    get_target_property(extension Windhover::web_extension ALIASED_TARGET)
+    if(extension)
+      install(TARGETS ${extension} LIBRARY DESTINATION lib/${product}/web-extensions)
+    else()
+      install(IMPORTED_RUNTIME_ARTIFACTS Windhover::web_extension
+              LIBRARY DESTINATION lib/${product}/web-extensions)
+    endif()
   endif()
 endfunction()
