@@ -3,8 +3,9 @@
 # batches of a few files each, a library does that work once a batch instead of once a file.
 option(WINDHOVER_UNITY_BUILD "Compile the shell's libraries in batches of files" ON)
 
-function(windhover_batched)
+# windhover_batched(<files a batch> <targets>...)
+function(windhover_batched size)
   if(WINDHOVER_UNITY_BUILD)
-    set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   endif()
 endfunction()
