@@ -123,7 +123,7 @@ class Bench:
         write_file(app_data / FILE_NAME)
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": display.name,
+            "DISPLAY": display.display,
             "HOME": str(home),
             "XDG_RUNTIME_DIR": str(runtime),
             "XDG_DATA_HOME": str(data),
@@ -254,7 +254,12 @@ def main():
     parser.add_argument("--calls", default=10000, type=int, help="timed no-op calls per run")
     parser.add_argument("--warmup", default=1000, type=int, help="untimed calls first")
     parser.add_argument("--reads", default=5, type=int, help="64 MiB reads per run")
+    parser.add_argument("--quick", action="store_true",
+                        help="one round of a few calls and one read: shows that the bench runs, "
+                             "its figures mean nothing")
     args = parser.parse_args()
+    if args.quick:
+        args.rounds, args.calls, args.warmup, args.reads = 1, 20, 5, 1
     if min(args.rounds, args.calls, args.reads) < 1:
         parser.error("--rounds, --calls and --reads take at least 1")
     for tool in ("Xvfb", "openbox", "xprop"):
@@ -269,7 +274,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="bridge-bench-") as folder:
         workdir = pathlib.Path(folder)
         try:
-            display = Display(workdir)
+            # The X display needs no runtime folder of its own; the bench makes the programs' one.
+            display = Display(workdir, None)
         except BenchError as error:
             sys.exit(f"bridge_bench: {error}")
         try:

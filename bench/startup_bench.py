@@ -337,9 +337,10 @@ def run_on(kind, programs, args, workdir, runtime):
         bench = Bench(watcher, workdir, runtime, display, args.start_only)
         names = list(programs)
         figures = bench.figures()
-        print(f"\n{display.name}: one unmeasured start of each program, then {args.runs} measured "
-              f"runs each, alternating", flush=True)
-        for name in names:
+        warm_up = "no" if args.quick else "one"
+        print(f"\n{display.name}: {warm_up} unmeasured start of each program, then {args.runs} "
+              f"measured runs each, alternating", flush=True)
+        for name in names if not args.quick else []:
             bench.measure(name, programs[name], warm_up=True)
         results = {name: [] for name in names}
         for run in range(args.runs):
@@ -377,7 +378,12 @@ def main():
     parser.add_argument("--with-defaults", action="store_true",
                         help="also measure the bare program with the web engine's default "
                              "rendering path, against the one the shell chooses")
+    parser.add_argument("--quick", action="store_true",
+                        help="one start of each program on each display, no figure judged: "
+                             "shows that the bench runs")
     args = parser.parse_args()
+    if args.quick:
+        args.runs, args.start_only = 1, True
 
     programs = {"app": args.app, "bare": args.build / "bench/bare_webview"}
     if args.with_defaults:
@@ -405,7 +411,7 @@ def main():
                 worst = max(worst, run_on(kind, programs, args, workdir, runtime))
         except BenchError as error:
             sys.exit(f"startup_bench: {error}")
-    return 0 if worst <= 1.0 else 1
+    return 0 if worst <= 1.0 or args.quick else 1
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ endfunction()
 # PATH wherever a package puts it. It names itself by the product's name, and so its windows'
 # class (their app id on Wayland): a dock matches the open window to its launcher by it.
 set(DESKTOP_EXEC "$<TARGET_FILE_NAME:kestrava_content_desktop>")
-set(DESKTOP_WM_CLASS "${WINDHOVER_APP_NAME}")
+set(DESKTOP_WM_CLASS "${PACKAGING_NAME}")
 desktop_escape(DESKTOP_NAME "${PACKAGING_NAME}")
 desktop_escape(DESKTOP_COMMENT "${PACKAGING_TITLE}")
 xml_escape(XML_NAME "${PACKAGING_NAME}")
@@ -43,8 +43,7 @@ set(metainfo_file ${packaging_out}/${PACKAGING_IDENTIFIER}.metainfo.xml)
 file(GENERATE OUTPUT ${desktop_file} INPUT ${packaging_out}/desktop-entry.configured)
 file(GENERATE OUTPUT ${metainfo_file} INPUT ${packaging_out}/metainfo.xml.configured)
 
-install(TARGETS kestrava_content_desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The shell's web-process extension installs itself beside the executable (windhover/).
+# The executable and its web-process extension are installed by windhover_add_app (app/).
 install(FILES ${desktop_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${metainfo_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

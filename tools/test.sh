@@ -31,12 +31,25 @@ else
   failed=1
 fi
 
+step "the shell installed on its own; the examples built on it (find_package, pkg-config), run side by side"
+bash tools/with-display.sh python3 tests/examples/installed_shell_test.py build/examples || failed=1
+
 step "Windows executable: cross build, its header and resources, tests under wine"
 bash tools/test-windows.sh || failed=1
 
 step "Windows installer of the cross-built executable, installed and removed under wine"
 if cmake --build build/windows --target installer -j"$jobs" >/dev/null; then
   python3 tests/package/windows_installer_test.py build/windows/packaging/windows/settings.nsh || failed=1
+else
+  failed=1
+fi
+
+step "benchmarks, each once in its quick mode (they must run; no figure is judged)"
+cmake --preset release >/dev/null
+if cmake --build build/release -j"$jobs" --target kestrava_content_desktop bridge_bench_probe \
+    bare_bridge bare_webview page_watch wayland_watch >/dev/null; then
+  python3 bench/bridge_bench.py --quick || failed=1
+  python3 bench/startup_bench.py --start-only --quick || failed=1
 else
   failed=1
 fi

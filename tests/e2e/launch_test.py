@@ -3,6 +3,7 @@ start in registration order and the context is built once."""
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -13,6 +14,16 @@ APP, PROBE = sys.argv[1:3]
 del sys.argv[1:3]
 
 FATAL = "Failed to launch Kestrava Content Studio HUD: "
+
+
+def another_shells_extension(path):
+    """A loadable extension with the shell's entry points that names another shell's version."""
+    source = path + ".c"
+    with open(source, "w") as f:
+        f.write('const char* windhover_web_extension_version(void) { return "1.9.0"; }\n'
+                'void webkit_web_extension_initialize_with_user_data(void) {}\n')
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", path, source], check=True)
+    os.remove(source)
 
 
 class Launch(unittest.TestCase):
@@ -42,14 +53,15 @@ class Launch(unittest.TestCase):
     def test_a_web_process_extension_that_cannot_be_trusted_or_loaded_ends_the_launch(self):
         """The app copied into an install of its own, with its extension missing, in a folder
         other users can write, or not a shared object at all."""
-        shipped = os.path.join(os.path.dirname(os.path.dirname(APP)), "lib", "kestrava-content-engine",
-                               "web-extensions", "libwindhover_web_extension.so")
+        shipped = os.path.join(os.path.dirname(APP), "web-extensions", "libwindhover_web_extension.so")
         cases = [
             ("missing", lambda folder: None, "no libwindhover_web_extension.so in "),
             ("writable by others", lambda folder: (shutil.copy(shipped, folder), os.chmod(folder, 0o777)),
              "can be written by other users"),
             ("not a shared object", lambda folder: open(os.path.join(folder, os.path.basename(shipped)), "w").write("x"),
              "file too short"),
+            ("another shell's", lambda folder: another_shells_extension(os.path.join(folder, os.path.basename(shipped))),
+             "is the extension of shell 1.9.0, not of this shell"),
         ]
         for name, prepare, reason in cases:
             with self.subTest(name):

@@ -44,7 +44,7 @@ def expected_files():
     for folder in ("32x32", "128x128", "128x128@2"):
         files.add(f"usr/share/icons/hicolor/{folder}/apps/{IDENTIFIER}.png")
     # Whatever the shell loads beside itself in the build tree must be installed too.
-    built = os.path.join(BUILD, "lib", "kestrava-content-engine", "web-extensions")
+    built = os.path.join(BUILD, "bin", "web-extensions")
     for path in glob.glob(os.path.join(built, "*.so")):
         files.add(f"{EXTENSION_DIR}/{os.path.basename(path)}")
     return files

@@ -193,6 +193,19 @@ TEST_F(Tree, FrontEndFolderIsFoundFromTheConfigurationFilesPlace) {
     EXPECT_EQ(source->find("tree page"), std::string::npos) << "pages are stored compressed";
 }
 
+TEST_F(Tree, AFolderOnTheCommandLineStandsInForTheConfiguredOneAndTheIconIsOptional) {
+    fs::create_directories(root_ / "other");
+    write(root_ / "other" / "only.html", "<p>other</p>");
+    auto given = options();
+    given.frontend = root_ / "other";
+    given.window_icon.clear();
+    const auto source = codegen::generate_context_source(given);
+    ASSERT_TRUE(source) << source.error();
+    EXPECT_NE(source->find(R"({"/only.html"sv, )"), std::string::npos);
+    EXPECT_EQ(source->find(R"({"/index.html"sv, )"), std::string::npos);
+    EXPECT_NE(source->find("window_icon_png{}"), std::string::npos);
+}
+
 TEST_F(Tree, SameInputsGiveTheSameBytes) {
     const auto first = codegen::generate_context_source(options());
     const auto second = codegen::generate_context_source(options());
@@ -296,7 +309,19 @@ TEST(CommandLine, Refusals) {
     EXPECT_FALSE(with(6, {"--namespace", "a::"}));          // empty part
     EXPECT_FALSE(with(8, {"--output"}));                    // no value
     EXPECT_FALSE(with(8, {"--output", "a.cpp", "b.cpp"}));  // two values
+    EXPECT_FALSE(with(none, {"--help", "x"}));              // a switch takes no value
+    EXPECT_TRUE(with(2, {}));                               // the window icon is optional
     EXPECT_TRUE(with(none, {}));
+}
+
+TEST(CommandLine, HelpNeedsNothingElseAndNamesEveryOption) {
+    const auto parsed = parse({"--help"});
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_TRUE(parsed->help);
+    const auto text = codegen::usage();
+    for (const auto flag : {"--config", "--capabilities", "--manifests", "--window-icon",
+                            "--frontend", "--target", "--namespace", "--output", "--header"})
+        EXPECT_NE(text.find(flag), std::string::npos) << flag;
 }
 
 }  // namespace

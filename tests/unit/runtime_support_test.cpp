@@ -19,7 +19,7 @@ namespace {
 using codegen::Target;
 using nlohmann::json;
 
-constexpr Target targets[] = {Target::linux, Target::windows};
+constexpr Target targets[] = {Target::gtk_linux, Target::win32};
 
 void leaf_keys(const codegen::Schema& schema, const std::string& prefix,
                std::multiset<std::string>& out) {
@@ -77,7 +77,7 @@ struct Refusal {
     std::string pointer;
     json value;
     std::string message;  // a part of the error text
-    Target target = Target::linux;
+    Target target = Target::gtk_linux;
 };
 
 class UnsupportedValue : public testing::TestWithParam<Refusal> {};
@@ -119,24 +119,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "holds a control character"},
         Refusal{"/withGlobalApi", true, R"("app.withGlobalApi")"},
         Refusal{"/enableGtkAppId", true, R"("app.enableGtkAppId")"},
-        Refusal{"/enableGtkAppId", true, R"("app.enableGtkAppId")", Target::windows},
+        Refusal{"/enableGtkAppId", true, R"("app.enableGtkAppId")", Target::win32},
         Refusal{"/windows/0/transparent", true,
                 R"("app.windows[0].transparent" cannot be true: the Windows runtime)",
-                Target::windows},
-        Refusal{"/windows/1/fullscreen", true, R"("app.windows[1].fullscreen")", Target::windows},
-        Refusal{"/windows/0/theme", "dark", R"("app.windows[0].theme")", Target::windows},
+                Target::win32},
+        Refusal{"/windows/1/fullscreen", true, R"("app.windows[1].fullscreen")", Target::win32},
+        Refusal{"/windows/0/theme", "dark", R"("app.windows[0].theme")", Target::win32},
         Refusal{"/windows/0/windowClassname", "studio", R"("app.windows[0].windowClassname")",
-                Target::windows},
-        Refusal{"/windows/0/contentProtected", true, "only false is honoured", Target::windows}));
+                Target::win32},
+        Refusal{"/windows/0/contentProtected", true, "only false is honoured", Target::win32}));
 
 TEST(RuntimeSupport, ThemesMustAgreeAcrossWindows) {
     auto app = app_with("/windows/0/theme", "dark");
     app["windows"][1]["theme"] = "light";
-    const auto result = codegen::check_runtime_support(app, Target::linux);
+    const auto result = codegen::check_runtime_support(app, Target::gtk_linux);
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().find("app.windows[0].theme"), std::string::npos) << result.error();
     app["windows"][1]["theme"] = "dark";
-    EXPECT_TRUE(codegen::check_runtime_support(app, Target::linux));
+    EXPECT_TRUE(codegen::check_runtime_support(app, Target::gtk_linux));
 }
 
 TEST(RuntimeSupport, HonouredValuesAndDefaultsPass) {
@@ -156,7 +156,7 @@ TEST(RuntimeSupport, HonouredValuesAndDefaultsPass) {
                      "capabilities": [], "csp": null},
         "withGlobalApi": false
     })");
-    const auto result = codegen::check_runtime_support(app, Target::linux);
+    const auto result = codegen::check_runtime_support(app, Target::gtk_linux);
     EXPECT_TRUE(result) << result.error();
 }
 
@@ -166,17 +166,16 @@ TEST(TargetSupport, AGrantedCommandNeedingAFeatureTheTargetLacksStopsItsBuild) {
                                               "plugin:webview|internal_toggle_devtools"};
     const Feature without_devtools[] = {Feature::menus, Feature::displays, Feature::pointer,
                                         Feature::image_decoding};
-    const auto refused =
-        codegen::check_granted_commands(Target::windows, without_devtools, granted);
+    const auto refused = codegen::check_granted_commands(Target::win32, without_devtools, granted);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(),
               "\"plugin:webview|internal_toggle_devtools\" is granted, but the windows platform "
               "has no developer tools: grant it for another target or drop it from the capability");
     // A menu's model needs no platform; showing it does.
     const Feature nothing[] = {Feature::developer_tools};
-    EXPECT_TRUE(codegen::check_granted_commands(Target::linux, nothing, granted));
+    EXPECT_TRUE(codegen::check_granted_commands(Target::gtk_linux, nothing, granted));
     const std::vector<std::string> shows = {"plugin:menu|popup"};
-    EXPECT_FALSE(codegen::check_granted_commands(Target::linux, nothing, shows));
+    EXPECT_FALSE(codegen::check_granted_commands(Target::gtk_linux, nothing, shows));
     // Both platforms serve every command that needs a feature.
     std::vector<std::string> all;
     for (const auto& need : codegen::feature_needs()) all.emplace_back(need.command);

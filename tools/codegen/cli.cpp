@@ -10,19 +10,39 @@ namespace {
 using Single = std::string Options::*;
 using Path = std::filesystem::path Options::*;
 using List = std::vector<std::filesystem::path> Options::*;
+using Switch = bool Options::*;
 
 struct Option {
     std::string_view flag;
-    std::variant<Path, List, Single> target;
+    std::variant<Path, List, Single, Switch> target;
+    bool required;
+    std::string_view value;
+    std::string_view meaning;
 };
 
 constexpr std::string_view targets[] = {"linux", "windows"};
 
 const Option options[] = {
-    {"--config", &Options::config},       {"--capabilities", &Options::capabilities},
-    {"--manifests", &Options::manifests}, {"--window-icon", &Options::window_icon},
-    {"--target", &Options::target},       {"--namespace", &Options::name_space},
-    {"--output", &Options::output},
+    {"--config", &Options::config, true, "<file>",
+     "the application's configuration (JSON); relative paths in it are read from its folder"},
+    {"--capabilities", &Options::capabilities, false, "<files...>",
+     "the capability files: which windows may call which commands"},
+    {"--manifests", &Options::manifests, false, "<files...>",
+     "the permission manifests of the shell's and the linked services' commands"},
+    {"--window-icon", &Options::window_icon, false, "<png>",
+     "the windows' icon; without it the platform's default is shown"},
+    {"--frontend", &Options::frontend, false, "<folder>",
+     "the page's files, served as the app's own content; default: build.frontendDist"},
+    {"--target", &Options::target, true, "linux|windows",
+     "the platform built for: keys and commands it cannot honour stop the build"},
+    {"--namespace", &Options::name_space, true, "<ns>",
+     "the C++ namespace of build_context(), such as \"hello\" or \"a::b\""},
+    {"--output", &Options::output, true, "<file>", "the generated C++ source"},
+    {"--header", &Options::header, false, "<file>",
+     "also write a header declaring build_context() in that namespace"},
+    {"--config-keys", &Options::config_keys, false, "",
+     "print the reference of the configuration's keys (Markdown) and stop"},
+    {"--help", &Options::help, false, "", "print this text and stop"},
 };
 
 bool is_flag(std::string_view argument) {
@@ -54,7 +74,8 @@ std::expected<Options, std::string> parse_arguments(std::span<const std::string_
         const auto flag = arguments[i++];
         const auto option = std::ranges::find(options, flag, &Option::flag);
         if (option == std::end(options))
-            return std::unexpected("unknown argument \"" + std::string(flag) + "\"");
+            return std::unexpected("unknown argument \"" + std::string(flag) +
+                                   "\" (--help lists the options)");
         if (std::ranges::find(seen, flag) != seen.end())
             return std::unexpected(std::string(flag) + " is given twice");
         seen.push_back(flag);
@@ -66,6 +87,11 @@ std::expected<Options, std::string> parse_arguments(std::span<const std::string_
             for (const auto value : values) (result.*(*list)).emplace_back(value);
             continue;
         }
+        if (const auto* on = std::get_if<Switch>(&option->target)) {
+            if (!values.empty()) return std::unexpected(std::string(flag) + " takes no value");
+            result.*(*on) = true;
+            continue;
+        }
         if (values.size() != 1)
             return std::unexpected(std::string(flag) + " takes exactly one value");
         if (const auto* path = std::get_if<Path>(&option->target))
@@ -73,10 +99,10 @@ std::expected<Options, std::string> parse_arguments(std::span<const std::string_
         else
             result.*std::get<Single>(option->target) = values.front();
     }
+    if (result.help || result.config_keys) return result;
 
     for (const auto& option : options)
-        if (!std::holds_alternative<List>(option.target) &&
-            std::ranges::find(seen, option.flag) == seen.end())
+        if (option.required && std::ranges::find(seen, option.flag) == seen.end())
             return std::unexpected(std::string(option.flag) + " is required");
     if (std::ranges::find(targets, result.target) == std::end(targets))
         return std::unexpected("--target must be linux or windows, not \"" + result.target + "\"");
@@ -84,6 +110,24 @@ std::expected<Options, std::string> parse_arguments(std::span<const std::string_
         return std::unexpected("--namespace \"" + result.name_space +
                                "\" is not a C++ namespace name");
     return result;
+}
+
+std::string usage() {
+    std::string text =
+        "usage: windhover-codegen --config <file> --target linux|windows --namespace <ns>\n"
+        "                         --output <file> [options]\n"
+        "Turns an application's configuration, capability files, permission manifests, page\n"
+        "files and window icon into one C++ source of constant data defining build_context().\n"
+        "\n";
+    for (const auto& option : options) {
+        std::string left = "  " + std::string(option.flag);
+        if (!option.value.empty()) left += " " + std::string(option.value);
+        if (left.size() < 30) left.resize(30, ' ');
+        text += left + " " + std::string(option.meaning);
+        if (option.required) text += " (required)";
+        text += "\n";
+    }
+    return text;
 }
 
 }  // namespace codegen

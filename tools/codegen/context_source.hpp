@@ -13,4 +13,7 @@ namespace codegen {
 [[nodiscard]] std::expected<std::string, std::string> generate_context_source(
     const Options& options);
 
+// The header declaring that file's build_context(), for the program that calls it.
+[[nodiscard]] std::string generate_context_header(const Options& options);
+
 }  // namespace codegen

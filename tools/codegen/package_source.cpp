@@ -68,4 +68,10 @@ std::expected<std::string, std::string> emit_package_source(const json& config) 
            string_literal(package.at("internalName").get<std::string>()) + ",\n}";
 }
 
+std::vector<PackageKey> package_keys() {
+    std::vector<PackageKey> keys{{authors_key, "list of one or more names, none holding `:`"}};
+    for (const auto key : text_keys) keys.push_back({key, "text"});
+    return keys;
+}
+
 }  // namespace codegen

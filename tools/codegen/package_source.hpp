@@ -4,6 +4,8 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,5 +15,12 @@ namespace codegen {
 // are written as a list and joined with ':', so a name holding ':' is an error.
 [[nodiscard]] std::expected<std::string, std::string> emit_package_source(
     const nlohmann::json& config);
+
+// The "package" section's keys, every one required, with the value each takes.
+struct PackageKey {
+    std::string_view key;
+    std::string_view value;
+};
+[[nodiscard]] std::vector<PackageKey> package_keys();
 
 }  // namespace codegen

@@ -285,9 +285,9 @@ constexpr KeySupport windows_rows[] = {
 
 std::span<const KeySupport> target_rows(Target target) {
     switch (target) {
-        case Target::linux:
+        case Target::gtk_linux:
             return linux_rows;
-        case Target::windows:
+        case Target::win32:
             return windows_rows;
     }
     return {};

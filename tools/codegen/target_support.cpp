@@ -10,7 +10,7 @@ struct NamedTarget {
     Target target;
     std::string_view name;
 };
-constexpr NamedTarget targets[] = {{Target::linux, "linux"}, {Target::windows, "windows"}};
+constexpr NamedTarget targets[] = {{Target::gtk_linux, "linux"}, {Target::win32, "windows"}};
 
 struct NamedFeature {
     Feature feature;
@@ -66,8 +66,8 @@ std::span<const FeatureNeed> feature_needs() {
 
 std::span<const Feature> target_features(Target target) {
     switch (target) {
-        case Target::linux:
-        case Target::windows:
+        case Target::gtk_linux:
+        case Target::win32:
             return every_feature;
     }
     return {};

@@ -11,7 +11,9 @@
 
 namespace codegen {
 
-enum class Target { linux, windows };
+// Named for the platform layer each builds on: `linux` itself is a predefined macro under GNU
+// extensions, which a user's project may well have on.
+enum class Target { gtk_linux, win32 };
 
 [[nodiscard]] std::optional<Target> target_named(std::string_view name);
 [[nodiscard]] std::string_view target_name(Target target);

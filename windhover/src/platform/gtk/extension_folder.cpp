@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "windhover/shell_version.hpp"
+
 namespace windhover::gtk {
 namespace {
 
@@ -34,17 +36,25 @@ std::expected<void, std::string> check_web_extension_folder(const std::filesyste
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return std::unexpected(std::string(::dlerror()));
     const bool entry = ::dlsym(handle, "webkit_web_extension_initialize_with_user_data") != nullptr;
+    using VersionOf = const char* (*)();
+    const auto version_of =
+        reinterpret_cast<VersionOf>(::dlsym(handle, "windhover_web_extension_version"));
+    const std::string version = version_of ? version_of() : "";
     ::dlclose(handle);
-    if (!entry) return std::unexpected(file.string() + " is not the shell's web-process extension");
+    if (!entry || !version_of)
+        return std::unexpected(file.string() + " is not the shell's web-process extension");
+    if (version != shell_version)
+        return std::unexpected(file.string() + " is the extension of shell " + version +
+                               ", not of this shell (" + std::string(shell_version) + ")");
     return {};
 }
 
-std::expected<std::filesystem::path, std::string> web_extension_folder() {
+std::expected<std::filesystem::path, std::string> web_extension_folder(std::string_view product) {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return std::unexpected("cannot find the executable: " + error.message());
     const auto dir = executable.parent_path();
-    const std::array candidates = {dir.parent_path() / WINDHOVER_EXTENSION_DIR,
+    const std::array candidates = {dir.parent_path() / "lib" / product / "web-extensions",
                                    dir / "web-extensions"};
     for (const auto& folder : candidates) {
         if (!std::filesystem::exists(folder / web_extension_file, error)) continue;

@@ -91,7 +91,7 @@ Expected<void> GtkPlatform::start() {
 
     // The bridge's page-side half lives in the web process. Without it the app's pages could
     // call nothing; a launch that went on without it would hide a broken install.
-    auto extension = web_extension_folder();
+    auto extension = web_extension_folder(name_);
     if (!extension)
         return platform_error("the web-process extension cannot be loaded: " + extension.error());
     const auto folder = extension->string();

@@ -44,7 +44,7 @@ gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     return FALSE;
 }
 
-void on_destroy(GtkWidget* widget, gpointer data) {
+void forget_settings_handlers(GtkWidget* widget, gpointer data) {
     g_signal_handlers_disconnect_by_data(gtk_widget_get_settings(widget), data);
 }
 
@@ -59,7 +59,7 @@ void GtkPlatform::watch_window(WebWindow& window) {
     g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme),
                      &window);
     g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme), &window);
-    g_signal_connect(window.window, "destroy", G_CALLBACK(on_destroy), &window);
+    g_signal_connect(window.window, "destroy", G_CALLBACK(forget_settings_handlers), &window);
 }
 
 }  // namespace windhover::gtk

@@ -22,6 +22,7 @@
 #include "platform/gtk/seatless_display.hpp"
 #include "platform/gtk/shared_bytes.hpp"
 #include "platform/gtk/transport_messages.hpp"
+#include "windhover/shell_version.hpp"
 
 namespace windhover::gtk::extension {
 namespace {
@@ -415,6 +416,12 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* web_page, gpointer) {
 
 }  // namespace
 }  // namespace windhover::gtk::extension
+
+// Which shell this extension was built with: the shell loads only its own, since an app installed
+// beside another may otherwise be handed an extension that speaks a different protocol.
+extern "C" G_MODULE_EXPORT const char* windhover_web_extension_version() {
+    return WINDHOVER_VERSION_STRING;
+}
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* data) {
