@@ -17,27 +17,21 @@ namespace {
 // The app's own service: page script calls it as "plugin:mirror|reverse" with a body.
 class Mirror final : public windhover::Service {
   public:
-    [[nodiscard]] std::string_view name() const override { return "mirror"; }
-
-    [[nodiscard]] std::expected<void, std::string> initialise(
-        windhover::Host& host, const std::optional<nlohmann::json>&) override {
-        host_ = &host;
-        return {};
-    }
+    explicit Mirror(windhover::Host& host) : host_(host) {}
 
     // On a worker: reversing many megabytes should not hold up the windows.
     [[nodiscard]] std::vector<windhover::Command> commands() override {
-        return {windhover::command(
-            "reverse", windhover::Runs::on_worker, {},
-            windhover::answer([this](windhover::Call&& call) -> windhover::Result {
-                auto reversed = host_->byte_buffer(call.body.size());
+        return {windhover::command<windhover::NoArguments>(
+            "reverse", windhover::Runs::on_worker,
+            [this](windhover::Call& call, const windhover::NoArguments&) -> windhover::Result {
+                auto reversed = host_.byte_buffer(call.body.size());
                 std::ranges::reverse_copy(call.body, reversed.data().begin());
                 return windhover::Value{std::move(reversed)};
-            }))};
+            })};
     }
 
   private:
-    windhover::Host* host_ = nullptr;
+    windhover::Host& host_;
 };
 
 }  // namespace
@@ -47,7 +41,7 @@ int main() {
     if (!context) windhover::fatal(context.error());
     auto status = windhover::Builder{}
                       .service(windhover::dialog::make())
-                      .service(std::make_unique<Mirror>())
+                      .service(windhover::factory<Mirror>("mirror"))
                       .run(std::move(*context));
     if (!status) windhover::fatal(status.error().description);
     return *status;

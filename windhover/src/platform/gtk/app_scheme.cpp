@@ -33,7 +33,7 @@ void respond(WebKitURISchemeRequest* request, guint status, std::string_view typ
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void not_found(WebKitURISchemeRequest* request) {
+void refuse_unknown(WebKitURISchemeRequest* request) {
     respond(request, 404, "text/plain", Bytes{'n', 'o', 't', ' ', 'f', 'o', 'u', 'n', 'd'}, {});
 }
 
@@ -43,9 +43,9 @@ void GtkPlatform::scheme_request(WebKitURISchemeRequest* request) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     const std::string_view where = path && *path ? path : "/";
-    if (method && std::string_view(method) != "GET") return not_found(request);
+    if (method && std::string_view(method) != "GET") return refuse_unknown(request);
     auto asset = events_.asset(where);
-    if (!asset) return not_found(request);
+    if (!asset) return refuse_unknown(request);
     respond(request, 200, media_type_of(policy_, where), std::move(*asset), policy_.headers);
 }
 
