@@ -46,17 +46,13 @@ TEST(RendererHang, AHangIsGivenUpOnceItOutlastsTheLimit) {
 TEST(RendererHang, ARendererThatAnswersEndsTheHang) {
     RendererHang::Clock::time_point now{};
     RendererHang hang(30s, [&] { return now; });
-    EXPECT_FALSE(hang.reported());
-    now += 25s;
-    EXPECT_FALSE(hang.reported());
+    for (; now < RendererHang::Clock::time_point{} + 30s; now += 5s) EXPECT_FALSE(hang.reported());
     EXPECT_TRUE(hang.hanging());
+    // A message from the page 25 s into the hang: the reports after it are a new hang's.
     hang.answered();
     EXPECT_FALSE(hang.hanging());
-    now += 10s;
-    EXPECT_FALSE(hang.reported());  // a new hang, 0 s old
-    now += 29s;
-    EXPECT_FALSE(hang.reported());
-    now += 1s;
+    const auto again = now;
+    for (; now < again + 30s; now += 5s) EXPECT_FALSE(hang.reported());
     EXPECT_TRUE(hang.reported());
 }
 
