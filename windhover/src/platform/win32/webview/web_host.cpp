@@ -79,7 +79,7 @@ WebHost::WebHost(Environment& environment, HWND window, HostSetup setup)
       window_(window),
       setup_(std::move(setup)),
       session_(*setup_.events, *setup_.numbers, setup_.label, std::string(own_origin)),
-      hang_(setup_.hang_limit, setup_.now) {}
+      hang_(RendererHang::default_limit, setup_.now) {}
 
 std::expected<std::unique_ptr<WebHost>, std::string> WebHost::create(Environment& environment,
                                                                      HWND window, HostSetup setup) {

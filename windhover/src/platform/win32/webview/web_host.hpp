@@ -54,9 +54,7 @@ struct HostSetup {
     // The runtime's browser process has ended, for the reason given: this web view shows nothing
     // any more and cannot be brought back.
     std::function<void(const std::string& reason)> lost{};
-    // How long a hung renderer may take to answer again before the page is loaded anew, and the
-    // clock that measures it.
-    RendererHang::Clock::duration hang_limit = RendererHang::default_limit;
+    // The clock that measures how long a hung renderer has not answered.
     RendererHang::Now now = &RendererHang::Clock::now;
 };
 
