@@ -303,7 +303,8 @@ TEST_F(WebViewHost, ADeadRendererIsReplacedUntilItKeepsDying) {
         {1, 3, -1073741819,
          "The page was reloaded because its web process ended (it crashed, exit code "
          "-1073741819)."},
-        {2, 1, 0, "The page was reloaded because its web process ended (it stopped responding)."},
+        {1, 2, 1,
+         "The page was reloaded because its web process ended (it was terminated, exit code 1)."},
     };
     for (const auto& death : deaths) {
         SCOPED_TRACE(death.note);
@@ -490,7 +491,9 @@ TEST_F(WebViewHost, ServesTheAppsOwnContentFromItsAssets) {
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.headers,
               L"Content-Type: text/html\r\nContent-Security-Policy: default-src 'self'");
+    // Read whole, later and on another thread than the one that answered.
     EXPECT_EQ(response.body, "<p>hi");
+    EXPECT_EQ(response.stated_size, 5u);
 
     ASSERT_TRUE(driver->request(L"http://windhover.localhost/app.js?v=2#top", L"GET", response));
     EXPECT_EQ(response.status, 200);
@@ -506,6 +509,15 @@ TEST_F(WebViewHost, ServesTheAppsOwnContentFromItsAssets) {
     }
     // Anything else is the network's.
     EXPECT_FALSE(driver->request(L"https://docs.example/index.html", L"GET", response));
+}
+
+// The runtime's library still owns what it made (here the controller the stand-in keeps): it is
+// not unloaded under them when the environment goes.
+TEST_F(WebViewHost, TheRuntimesLibraryStaysWhileItsObjectsLive) {
+    runtime.reset();
+    EXPECT_NE(GetModuleHandleW(L"EmbeddedBrowserWebView.dll"), nullptr);
+    EXPECT_TRUE(driver->closed());
+    EXPECT_FALSE(driver->close_failed());
 }
 
 TEST(WebViewRuntime, OneTooOldFailsTheWindowNamingBothVersions) {

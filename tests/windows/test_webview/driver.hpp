@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,7 +21,8 @@ struct Response {
     int status = 0;
     std::wstring reason;
     std::wstring headers;  // "Name: value" lines joined by CR LF
-    std::string body;
+    std::string body;      // read from the stream later, on another thread, as the runtime does
+    std::uint64_t stated_size = 0;  // what the stream said its size was
 };
 
 // A shared buffer the shell posted to page script, as the page's renderer sees it.
@@ -42,6 +44,23 @@ class Driver {
     [[nodiscard]] virtual RECT bounds() = 0;
     [[nodiscard]] virtual bool visible() = 0;
     [[nodiscard]] virtual bool closed() = 0;
+    // The shell closed the web view after the runtime's window in its own was gone, which the
+    // runtime refuses.
+    [[nodiscard]] virtual bool close_failed() = 0;
+    // The runtime's window in the parent, where the page is drawn and gets the keyboard.
+    [[nodiscard]] virtual HWND content() = 0;
+    // How often the shell moved the keyboard focus into the web view, and told it that its
+    // window moved; what it set the web view's visibility to, in order; the text typed into the
+    // page.
+    [[nodiscard]] virtual int focus_moves() = 0;
+    [[nodiscard]] virtual int position_changes() = 0;
+    [[nodiscard]] virtual std::vector<bool> visibility() = 0;
+    [[nodiscard]] virtual std::wstring typed() = 0;
+    // The top frame's renderer stops answering: reported at once, and again every `every_ms`
+    // until `answer` (or a new document) ends the hang; how many reports were made so far.
+    virtual void hang(UINT every_ms) = 0;
+    virtual void answer() = 0;
+    [[nodiscard]] virtual int unresponsive_reports() = 0;
 
     // A navigation of the top frame (or a subframe): true when the shell let it go on. A top
     // frame's navigation that goes on commits at once: the web view shows `address`.

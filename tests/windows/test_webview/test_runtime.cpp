@@ -5,7 +5,11 @@
 // not answer is refused; the runtime's objects answer only on the thread that made the
 // environment; interfaces newer than the version it plays are not there. Completions come
 // later on the thread's message loop, as the runtime's do; the page's side is played by the
-// test through the driver.
+// test through the driver. As the runtime does, it makes a window of its own in the parent with
+// the controller, which takes the keyboard focus when asked and which Close needs still there;
+// it reads a response's body later, on a thread of its own; it reports a hung renderer again
+// and again until the renderer answers; and its library says when it may be unloaded. Its start
+// can be made to fail (TEST_WEBVIEW_FAILED_STARTS), as the runtime's may while it is updated.
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
@@ -19,16 +23,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "content_window.hpp"
 #include "driver.hpp"
+#include "journal.hpp"
 #include "platform/win32/webview/com.hpp"
 #include "platform/win32/webview/interfaces.hpp"
 
 namespace {
 
 using namespace windhover::win32::webview;
+using test_webview::journal;
 
 // What a closed shared buffer answers.
 constexpr HRESULT closed_object = static_cast<HRESULT>(0x80000013L);  // RO_E_CLOSED
@@ -73,10 +81,16 @@ bool off_thread() {
     return GetCurrentThreadId() != ui_thread;
 }
 
+// The stand-in's objects still alive: the library can be unloaded only when there are none.
+std::atomic<long> live_objects = 0;
+
 template <class Interface>
 class Object : public Interface {
   public:
-    virtual ~Object() = default;
+    Object() { ++live_objects; }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() { --live_objects; }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || (answers(iid) && offered(iid))) {
             *out = this;
@@ -360,7 +374,22 @@ class Request final : public Object<WebResourceRequest> {
 class ResponseObject final : public Object<WebResourceResponse> {
   public:
     test_webview::Response response;
+    Com<IStream> content;  // read when the runtime gets to it, after the handler has returned
 };
+
+// The whole of a response's body, read as the runtime reads it on a thread of its own: its size
+// first, from its start, in chunks.
+void read_body(IStream& stream, test_webview::Response& response) {
+    STATSTG about{};
+    if (FAILED(stream.Stat(&about, STATFLAG_NONAME))) return;
+    response.stated_size = about.cbSize.QuadPart;
+    LARGE_INTEGER start{};
+    if (FAILED(stream.Seek(start, STREAM_SEEK_SET, nullptr))) return;
+    char chunk[4096];
+    ULONG read = 0;
+    while (SUCCEEDED(stream.Read(chunk, sizeof chunk, &read)) && read > 0)
+        response.body.append(chunk, read);
+}
 
 class ResourceArgs final : public Object<WebResourceRequestedArgs> {
   public:
@@ -546,6 +575,7 @@ class View final : public Object<WebView17> {
             auto loading = make<LoadingArgs>();
             fire(loading_, this, loading.get());
             if (std::exchange(first_load_, false) && on_first_load) on_first_load();
+            if (on_document) on_document();
         }
         return true;
     }
@@ -565,6 +595,7 @@ class View final : public Object<WebView17> {
 
     bool first_load_ = true;
     std::function<void()> on_first_load;
+    std::function<void()> on_document;  // a new document in the top frame, in a live renderer
 
     std::wstring source_, navigated_, shown_html_;
     std::vector<std::wstring> scripts_, posted_, filters_;
@@ -594,18 +625,82 @@ class ControllerObject final : public Object<Controller2> {
         return S_OK;
     }
     std::optional<unsigned> background_;
-    explicit ControllerObject(HWND parent) : parent_(parent), view_(make<View>()) {}
+    // The runtime's window in the parent is made with the controller.
+    explicit ControllerObject(HWND parent) : parent_(parent), view_(make<View>()) {
+        content_events_ = {.offer = [this](UINT message, WPARAM key,
+                                           LPARAM flags) { return offer_key(message, key, flags); },
+                           .typed = [this](wchar_t c) { typed_ += c; }};
+        content_ = test_webview::make_content_window(parent, &content_events_);
+    }
+    ~ControllerObject() override {
+        if (!IsWindow(content_)) return;
+        SetWindowLongPtrW(content_, GWLP_USERDATA, 0);
+        DestroyWindow(content_);
+    }
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+        if (closed_) return closed_object;
         visible_ = visible;
+        visibility_.push_back(visible != FALSE);
+        ShowWindow(content_, visible ? SW_SHOWNA : SW_HIDE);
+        journal("visible", visible ? "1" : "0");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        if (closed_) return closed_object;
         bounds_ = bounds;
+        SetWindowPos(content_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                     bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Close() override {
-        closed_ = true;
+    // The runtime's window takes the keyboard focus, from where the page gets it.
+    HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) override {
+        if (off_thread()) return RPC_E_WRONG_THREAD;
+        if (closed_) return closed_object;
+        if (reason != MoveFocusReason::programmatic && reason != MoveFocusReason::next &&
+            reason != MoveFocusReason::previous)
+            return E_INVALIDARG;
+        ++focus_moves_;
+        SetFocus(content_);
+        journal("focus", reason == MoveFocusReason::programmatic ? "programmatic" : "tabbed");
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+        if (off_thread()) return RPC_E_WRONG_THREAD;
+        if (closed_) return closed_object;
+        ++position_changes_;
+        journal("position-changed", "");
+        return S_OK;
+    }
+    // Destroys the runtime's window, which a parent's destruction has taken with it already
+    // when the controller is closed too late: that is the state the runtime refuses.
+    HRESULT STDMETHODCALLTYPE Close() override {
+        if (off_thread()) return RPC_E_WRONG_THREAD;
+        if (closed_) return S_OK;
+        if (!IsWindow(content_)) {
+            close_failed_ = true;
+            journal("closed", "failed, its window was gone");
+            return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        }
+        closed_ = true;
+        SetWindowLongPtrW(content_, GWLP_USERDATA, 0);
+        DestroyWindow(content_);
+        journal("closed", "with its window");
+        return S_OK;
+    }
+    // A key in the runtime's window, as the accelerator event reports it.
+    bool offer_key(UINT message, WPARAM key, LPARAM flags) {
+        constexpr std::pair<UINT, KeyEventKind> kinds[] = {
+            {WM_KEYDOWN, KeyEventKind::key_down},
+            {WM_KEYUP, KeyEventKind::key_up},
+            {WM_SYSKEYDOWN, KeyEventKind::system_key_down},
+            {WM_SYSKEYUP, KeyEventKind::system_key_up},
+        };
+        auto kind = KeyEventKind::key_down;
+        for (const auto& [known, as] : kinds)
+            if (known == message) kind = as;
+        auto args = make<KeyArgs>(kind, static_cast<UINT>(key), static_cast<INT>(flags));
+        fire(keys_, static_cast<Controller*>(this), args.get());
+        return args->handled_ != FALSE;
     }
     HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(AcceleratorKeyPressed* handler,
                                                         EventToken* token) override {
@@ -622,6 +717,12 @@ class ControllerObject final : public Object<Controller2> {
     RECT bounds_{};
     BOOL visible_ = FALSE;
     bool closed_ = false;
+    bool close_failed_ = false;
+    test_webview::ContentEvents content_events_;
+    HWND content_ = nullptr;
+    int focus_moves_ = 0, position_changes_ = 0;
+    std::vector<bool> visibility_;
+    std::wstring typed_;
 
   protected:
     bool answers(REFIID iid) override { return iid == Controller::iid || iid == Controller2::iid; }
@@ -638,10 +739,8 @@ class EnvironmentObject final : public Object<Environment12> {
         response->response.status = status;
         response->response.reason = reason;
         response->response.headers = headers;
-        char buffer[4096];
-        ULONG read = 0;
-        while (content && SUCCEEDED(content->Read(buffer, sizeof buffer, &read)) && read > 0)
-            response->response.body.append(buffer, read);
+        if (!content) return E_INVALIDARG;
+        response->content = Com<IStream>::share(content);
         *out = response.get();
         response->AddRef();
         return S_OK;
@@ -668,6 +767,8 @@ class EnvironmentObject final : public Object<Environment12> {
     }
 };
 
+void session_report_unresponsive();
+
 struct Session final : test_webview::Driver {
     std::wstring data_folder;
     int kind = -1;
@@ -683,6 +784,32 @@ struct Session final : test_webview::Driver {
     RECT bounds() override { return controller->bounds_; }
     bool visible() override { return controller->visible_; }
     bool closed() override { return controller->closed_; }
+    bool close_failed() override { return controller->close_failed_; }
+    HWND content() override { return controller->content_; }
+    int focus_moves() override { return controller->focus_moves_; }
+    int position_changes() override { return controller->position_changes_; }
+    std::vector<bool> visibility() override { return controller->visibility_; }
+    std::wstring typed() override { return controller->typed_; }
+
+    // The runtime reports a hung renderer at once and then every `every_ms` until it answers
+    // again, or until a new document replaces the hung one.
+    void hang(UINT every_ms) override {
+        answer();
+        report_unresponsive();
+        view()->on_document = [this] { answer(); };
+        hang_timer = SetTimer(nullptr, 0, every_ms,
+                              [](HWND, UINT, UINT_PTR, DWORD) { session_report_unresponsive(); });
+    }
+    void answer() override {
+        if (hang_timer) KillTimer(nullptr, std::exchange(hang_timer, 0));
+    }
+    int unresponsive_reports() override { return reports; }
+    void report_unresponsive() {
+        ++reports;
+        fail(2, 1, 0);
+    }
+    UINT_PTR hang_timer = 0;
+    int reports = 0;
     bool navigate(const std::wstring& address, bool subframe) override {
         return view()->navigate(address, subframe);
     }
@@ -699,7 +826,17 @@ struct Session final : test_webview::Driver {
         auto args = make<ResourceArgs>(make<Request>(address, method));
         fire(view()->resources_, static_cast<WebView*>(view()), args.get());
         if (!args->response_) return false;
-        response = static_cast<ResponseObject*>(args->response_.get())->response;
+        // The runtime keeps the response, not the request's arguments, and reads the body later
+        // on a thread of its own, once the handler has long returned.
+        const auto kept =
+            Com<ResponseObject>::share(static_cast<ResponseObject*>(args->response_.get()));
+        args = {};
+        response = kept->response;
+        std::thread reader([stream = kept->content, &response] {
+            Sleep(200);
+            read_body(*stream.get(), response);
+        });
+        reader.join();
         return true;
     }
     bool download(const std::wstring&) override {
@@ -751,6 +888,10 @@ struct Session final : test_webview::Driver {
 
 Session session;
 
+void session_report_unresponsive() {
+    session.report_unresponsive();
+}
+
 // For the real executable, which no test can drive from inside: when TEST_WEBVIEW_LOG names a
 // file, the stand-in plays one page session by itself once the first load has committed, writes
 // what the shell did as lines "name: value" there, and closes the window. When TEST_WEBVIEW_CALLS
@@ -761,13 +902,11 @@ class Autopilot {
     static void start_if_asked(HWND window) {
         wchar_t log[MAX_PATH];
         if (!GetEnvironmentVariableW(L"TEST_WEBVIEW_LOG", log, MAX_PATH)) return;
-        later([window, path = std::wstring(log)] { Autopilot(window, path).run(); });
+        later([window] { Autopilot(window).run(); });
     }
 
   private:
-    Autopilot(HWND window, const std::wstring& path) : window_(window) {
-        log_ = _wfopen(path.c_str(), L"w");
-    }
+    explicit Autopilot(HWND window) : window_(window) {}
     // One line each: line breaks in a value become spaces. Written at once: a call may end the
     // process before the session does.
     void write(const char* name, std::wstring value) {
@@ -775,11 +914,7 @@ class Autopilot {
             if (c == L'\n' || c == L'\r') c = L' ';
         write_utf8(name, utf8(value));
     }
-    void write_utf8(const char* name, const std::string& value) {
-        if (!log_) return;
-        fprintf(log_, "%s: %s\n", name, value.c_str());
-        fflush(log_);
-    }
+    static void write_utf8(const char* name, const std::string& value) { journal(name, value); }
     static std::string utf8(const std::wstring& text) {
         const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                              nullptr, 0, nullptr, nullptr);
@@ -843,8 +978,91 @@ class Autopilot {
         for (const auto deadline = GetTickCount64() + 60'000;
              asked_to_end_ && !quitting_ && GetTickCount64() < deadline;)
             pump();
-        if (log_) fclose(log_);
+        wchar_t hosting[32] = L"";
+        if (GetEnvironmentVariableW(L"TEST_WEBVIEW_HOSTING", hosting, 32) && !quitting_)
+            return play_hosting(hosting);
         if (!quitting_) PostMessageW(window_, WM_CLOSE, 0, 0);
+    }
+
+    // Until `done`, a minute at most, or the app's end.
+    template <class Done>
+    static void wait_for(Done done) {
+        for (const auto deadline = GetTickCount64() + 60'000;
+             !done() && !quitting_ && GetTickCount64() < deadline;)
+            pump();
+    }
+    static void press(std::initializer_list<WORD> keys) {
+        std::vector<INPUT> strokes;
+        for (const WORD key : keys) {
+            INPUT stroke{};
+            stroke.type = INPUT_KEYBOARD;
+            stroke.ki.wVk = key;
+            strokes.push_back(stroke);
+        }
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+            INPUT stroke{};
+            stroke.type = INPUT_KEYBOARD;
+            stroke.ki.wVk = *key;
+            stroke.ki.dwFlags = KEYEVENTF_KEYUP;
+            strokes.push_back(stroke);
+        }
+        SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT));
+    }
+
+    // TEST_WEBVIEW_HOSTING names how the user closes the window ("close-button" or "alt-f4")
+    // after playing the rest of their part with it: another window comes to the front and the
+    // app's again, they type, move the window, minimise it and bring it back. Each step waits
+    // for what the one before did to the window.
+    void play_hosting(const std::wstring& closing) {
+        const auto& controller = *session.controller.get();
+        write_utf8("focus-after-show", std::to_string(controller.focus_moves_));
+        const auto page_has_focus = [&] {
+            return GetForegroundWindow() == window_ && GetFocus() == controller.content_;
+        };
+        wait_for(page_has_focus);
+        const HWND other =
+            CreateWindowExW(0, L"STATIC", L"another app", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                            200, 100, nullptr, nullptr, nullptr, nullptr);
+        SetForegroundWindow(other);
+        wait_for([&] { return GetForegroundWindow() == other; });
+        // The other window goes, so the display cannot hand the focus back to it later.
+        const int moves = controller.focus_moves_;
+        DestroyWindow(other);
+        SetForegroundWindow(window_);
+        wait_for(page_has_focus);
+        write_utf8("focus-after-activation", std::to_string(controller.focus_moves_ - moves));
+        write_utf8("focus-on-page", page_has_focus() ? "yes" : "no");
+
+        press({'K'});
+        wait_for([&] { return !controller.typed_.empty(); });
+        write("typed", controller.typed_);
+
+        const int changes = controller.position_changes_;
+        RECT place{};
+        GetWindowRect(window_, &place);
+        SetWindowPos(window_, nullptr, place.left + 40, place.top + 30, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        wait_for([&] { return controller.position_changes_ > changes; });
+        write_utf8("position-changes", std::to_string(controller.position_changes_ - changes));
+
+        const auto shown = controller.visibility_.size();
+        ShowWindow(window_, SW_MINIMIZE);
+        wait_for([&] { return IsIconic(window_) != FALSE; });
+        ShowWindow(window_, SW_RESTORE);
+        wait_for([&] { return !IsIconic(window_); });
+        std::string visibility;
+        for (auto at = shown; at < controller.visibility_.size(); ++at)
+            visibility += controller.visibility_[at] ? "1" : "0";
+        write_utf8("visibility", visibility);
+
+        if (closing != L"alt-f4") {
+            // What the close button does.
+            PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        }
+        SetForegroundWindow(window_);
+        wait_for(page_has_focus);
+        press({VK_MENU, VK_F4});
     }
 
     // A call's arguments name earlier answers as {"$ref": "label"} or {"$ref": "label.field"}:
@@ -1010,7 +1228,6 @@ class Autopilot {
     }
 
     HWND window_;
-    FILE* log_ = nullptr;
     UINT_PTR timer_ = 0;
     HWND dismissed_window_ = nullptr;
     bool asked_to_end_ = false;
@@ -1043,11 +1260,26 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     ui_thread = GetCurrentThreadId();
     session.data_folder = user_data ? user_data : L"";
     session.kind = static_cast<int>(kind);
+    // TEST_WEBVIEW_FAILED_STARTS: how many starts fail first, as one does while the runtime is
+    // being updated or an ending instance still holds the data folder.
+    static int starts = 0;
+    wchar_t failing[16] = L"";
+    GetEnvironmentVariableW(L"TEST_WEBVIEW_FAILED_STARTS", failing, 16);
+    if (++starts <= _wtoi(failing)) {
+        journal("environment", "failed");
+        later([done = std::move(typed)] { done->Invoke(E_FAIL, nullptr); });
+        return S_OK;
+    }
     later([done = std::move(typed)] {
         auto environment = make<EnvironmentObject>();
         done->Invoke(S_OK, environment.get());
     });
     return S_OK;
+}
+
+// The library goes only once nothing it made is still held.
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
+    return live_objects == 0 ? S_OK : S_FALSE;
 }
 
 extern "C" __declspec(dllexport) test_webview::Driver* test_webview_driver() {

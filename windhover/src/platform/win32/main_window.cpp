@@ -78,6 +78,13 @@ struct Limits {
     WindowCallbacks callbacks;
 };
 
+// The window holds the keyboard focus only to give it to what it shows.
+void hand_focus_on(HWND window, const Limits& limits) {
+    const HWND focus = GetFocus();
+    if (limits.callbacks.focus_arrived && (focus == window || !IsChild(window, focus)))
+        limits.callbacks.focus_arrived(window);
+}
+
 LRESULT CALLBACK limits_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                   DWORD_PTR data) {
     auto* limits = reinterpret_cast<Limits*>(data);
@@ -116,10 +123,27 @@ LRESULT CALLBACK limits_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         }
         case WM_SIZE:
             if (limits->callbacks.resized) limits->callbacks.resized(window);
+            if (limits->callbacks.minimized)
+                limits->callbacks.minimized(window, wparam == SIZE_MINIMIZED);
             break;
-        case WM_ACTIVATE:
-            if (limits->callbacks.focused)
-                limits->callbacks.focused(window, LOWORD(wparam) != WA_INACTIVE);
+        case WM_MOVE:
+            if (limits->callbacks.moved) limits->callbacks.moved(window);
+            break;
+        case WM_ACTIVATE: {
+            const bool active = LOWORD(wparam) != WA_INACTIVE;
+            if (limits->callbacks.focused) limits->callbacks.focused(window, active);
+            // The default gives the focus to the window itself; it is passed on from there.
+            const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
+            if (active && !HIWORD(wparam)) hand_focus_on(window, *limits);
+            return result;
+        }
+        case WM_SETFOCUS: {
+            const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
+            hand_focus_on(window, *limits);
+            return result;
+        }
+        case WM_DESTROY:
+            if (limits->callbacks.destroying) limits->callbacks.destroying(window);
             break;
         case WM_CLOSE:
             // Reported, and the window closes as asked.

@@ -22,10 +22,15 @@ namespace windhover::win32 {
                                       DWORD style, UINT dpi);
 
 struct WindowCallbacks {
-    std::function<void(HWND)> destroyed{};             // after the window is gone
-    std::function<void(HWND)> resized{};               // its client area changed
-    std::function<void(HWND, bool)> focused{};         // it gained (true) or lost the focus
-    std::function<void(HWND)> close_requested{};       // the user asked to close it; it closes
+    std::function<void(HWND)> destroyed{};        // after the window is gone
+    std::function<void(HWND)> resized{};          // its client area changed
+    std::function<void(HWND, bool)> focused{};    // it gained (true) or lost the focus
+    std::function<void(HWND)> close_requested{};  // the user asked to close it; it closes
+    std::function<void(HWND)> moved{};            // its place on the screen changed
+    std::function<void(HWND, bool)> minimized{};  // minimised (true) or shown again
+    // Activated or given the keyboard focus, and none of its child windows has it.
+    std::function<void(HWND)> focus_arrived{};
+    std::function<void(HWND)> destroying{};            // about to go, its child windows still there
     std::function<void(HWND, Theme)> theme_changed{};  // the system's light or dark setting
 };
 

@@ -137,6 +137,14 @@ Expected<void> Win32Platform::create_window(const WindowConfig& config, const Pa
              [this](HWND which) {
                  report(which, {.label = {}, .kind = WindowEventKind::close_requested});
              },
+         .moved = [this](HWND which) { with_host(which, &webview::WebHost::moved); },
+         .minimized =
+             [this](HWND which, bool minimized) {
+                 if (auto* host = this->host(which)) host->show(!minimized);
+             },
+         .focus_arrived = [this](HWND which) { with_host(which, &webview::WebHost::focus); },
+         // The runtime's child window goes with the window's other children, right after this.
+         .destroying = [this](HWND which) { with_host(which, &webview::WebHost::close); },
          .theme_changed =
              [this](HWND which, Theme theme) {
                  report(which, {.label = {},
@@ -153,6 +161,9 @@ Expected<void> Win32Platform::create_window(const WindowConfig& config, const Pa
     if (config.visible) {
         ShowWindow(*window, config.maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         UpdateWindow(*window);
+        // Typing into the app right after it opens reaches the page, not the bare window.
+        if (config.focus && !IsChild(*window, GetFocus()))
+            with_host(*window, &webview::WebHost::focus);
     }
     return {};
 }
@@ -256,8 +267,17 @@ void Win32Platform::report(HWND which, WindowEvent event) {
         }
 }
 
+webview::WebHost* Win32Platform::host(HWND window) const {
+    const auto it = hosts_.find(window);
+    return it == hosts_.end() ? nullptr : it->second.get();
+}
+
+void Win32Platform::with_host(HWND window, void (webview::WebHost::*act)()) const {
+    if (auto* found = host(window)) (found->*act)();
+}
+
 void Win32Platform::window_resized(HWND window) {
-    if (const auto it = hosts_.find(window); it != hosts_.end()) it->second->fit();
+    with_host(window, &webview::WebHost::fit);
 }
 
 void Win32Platform::window_gone(HWND window) {

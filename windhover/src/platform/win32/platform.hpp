@@ -92,6 +92,8 @@ class Win32Platform final : public Platform,
     [[nodiscard]] Expected<void> run_editing_command(HWND window, PredefinedItem item);
     void window_gone(HWND window);
     void window_resized(HWND window);
+    [[nodiscard]] webview::WebHost* host(HWND window) const;
+    void with_host(HWND window, void (webview::WebHost::*act)()) const;
     void report(HWND which, WindowEvent event);
     void web_views_lost(const std::string& reason);
 

@@ -26,6 +26,44 @@ bool pump_until(const std::function<bool()>& done, DWORD timeout_ms) {
     return true;
 }
 
+namespace {
+
+struct StartFailure {
+    std::string text;
+    bool retry = true;
+};
+
+std::expected<Com<Environment>, StartFailure> start(CreateEnvironment factory,
+                                                    const WebViewRuntime& runtime,
+                                                    const std::filesystem::path& user_data) {
+    auto outcome = std::make_shared<Creation<Environment>>();
+    auto completed = creation_handler<EnvironmentCreated>(outcome);
+    // Ask the runtime to join a browser process already serving this data folder.
+    const HRESULT started =
+        factory(true, runtime.fixed_version ? RuntimeKind::fixed_version : RuntimeKind::installed,
+                user_data.c_str(), nullptr, completed.get());
+    if (FAILED(started))
+        return std::unexpected(
+            StartFailure{"the WebView2 runtime cannot start: " + error_text(started)});
+    if (!pump_until([&] { return outcome->done; }, start_timeout_ms))
+        return std::unexpected(StartFailure{"the WebView2 runtime did not start in time", false});
+    if (FAILED(outcome->result) || !outcome->made)
+        return std::unexpected(
+            StartFailure{"the WebView2 runtime cannot start: " + error_text(outcome->result)});
+    return std::move(outcome->made);
+}
+
+// The client library may still own objects someone holds (a completion on its way, a thread of
+// its own): it is freed only when it says it can go, and otherwise stays to the process's end.
+void free_when_unused(LibraryHandle library) {
+    using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+    const auto can_unload = reinterpret_cast<CanUnloadNow>(
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "DllCanUnloadNow")));
+    if (!can_unload || can_unload() != S_OK) static_cast<void>(library.release());
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<WebEnvironment>, std::string> WebEnvironment::create(
     const WebViewRuntime& runtime, const std::filesystem::path& user_data) {
     std::unique_ptr<WebEnvironment> made(new WebEnvironment());
@@ -52,19 +90,13 @@ std::expected<std::unique_ptr<WebEnvironment>, std::string> WebEnvironment::crea
         return std::unexpected("the WebView2 runtime's " + narrow(library.wstring()) +
                                " does not make web-view environments");
 
-    auto outcome = std::make_shared<Creation<Environment>>();
-    auto completed = creation_handler<EnvironmentCreated>(outcome);
-    // Ask the runtime to join a browser process already serving this data folder.
-    const HRESULT started =
-        factory(true, runtime.fixed_version ? RuntimeKind::fixed_version : RuntimeKind::installed,
-                user_data.c_str(), nullptr, completed.get());
-    if (FAILED(started))
-        return std::unexpected("the WebView2 runtime cannot start: " + error_text(started));
-    if (!pump_until([&] { return outcome->done; }, start_timeout_ms))
-        return std::unexpected(std::string("the WebView2 runtime did not start in time"));
-    if (FAILED(outcome->result) || !outcome->made)
-        return std::unexpected("the WebView2 runtime cannot start: " + error_text(outcome->result));
-    made->environment_ = std::move(outcome->made);
+    // The runtime's start can fail once for a passing reason (it is being updated, an ending
+    // instance still holds the data folder); a second failure is taken as it comes. One that
+    // takes too long is not tried again, since its completion may still arrive.
+    auto started = start(factory, runtime, user_data);
+    if (!started && started.error().retry) started = start(factory, runtime, user_data);
+    if (!started) return std::unexpected(started.error().text);
+    made->environment_ = std::move(*started);
 
     // The version the browser process runs, whichever way the runtime was found: a fixed-version
     // folder says it only here.
@@ -80,7 +112,7 @@ std::expected<std::unique_ptr<WebEnvironment>, std::string> WebEnvironment::crea
 
 WebEnvironment::~WebEnvironment() {
     environment_ = Com<Environment>();
-    library_.reset();
+    if (library_) free_when_unused(std::move(library_));
     if (com_started_) CoUninitialize();
 }
 

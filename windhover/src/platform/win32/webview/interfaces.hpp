@@ -173,6 +173,10 @@ struct Settings : IUnknown {
     WINDHOVER_UNUSED_SLOT(put_IsBuiltInErrorPageEnabled)
 };
 
+// Why the keyboard focus moves into the web view: the app gives it (programmatic), or the user
+// tabs in from the control before it or after it.
+enum class MoveFocusReason : int { programmatic = 0, next = 1, previous = 2 };
+
 struct Controller : IUnknown {
     static constexpr GUID iid = {
         0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
@@ -185,7 +189,8 @@ struct Controller : IUnknown {
     WINDHOVER_UNUSED_SLOT(add_ZoomFactorChanged)
     WINDHOVER_UNUSED_SLOT(remove_ZoomFactorChanged)
     WINDHOVER_UNUSED_SLOT(SetBoundsAndZoomFactor)
-    WINDHOVER_UNUSED_SLOT(MoveFocus)
+    // Gives the keyboard focus to the page; the runtime's own child window takes it.
+    virtual HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason) { return E_NOTIMPL; }
     WINDHOVER_UNUSED_SLOT(add_MoveFocusRequested)
     WINDHOVER_UNUSED_SLOT(remove_MoveFocusRequested)
     WINDHOVER_UNUSED_SLOT(add_GotFocus)
@@ -199,7 +204,10 @@ struct Controller : IUnknown {
     WINDHOVER_UNUSED_SLOT(remove_AcceleratorKeyPressed)
     WINDHOVER_UNUSED_SLOT(get_ParentWindow)
     WINDHOVER_UNUSED_SLOT(put_ParentWindow)
-    WINDHOVER_UNUSED_SLOT(NotifyParentWindowPositionChanged)
+    // The parent window moved on the screen: the runtime places its pop-ups (a select's list, a
+    // date picker) and what it tells accessibility tools from where the window is now.
+    virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() { return E_NOTIMPL; }
+    // Ends the web view and destroys the runtime's child window, which must still exist.
     virtual HRESULT STDMETHODCALLTYPE Close() { return E_NOTIMPL; }
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(WebView**) { return E_NOTIMPL; }
 };

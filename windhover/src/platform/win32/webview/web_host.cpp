@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -14,6 +13,7 @@
 #include "platform/win32/webview/environment.hpp"
 #include "platform/win32/webview/messages.hpp"
 #include "platform/win32/webview/page_script.hpp"
+#include "platform/win32/webview/response_stream.hpp"
 
 namespace windhover::win32::webview {
 namespace {
@@ -29,29 +29,6 @@ std::string asset_path(std::string_view address) {
     std::string_view path = address.substr(own_origin.size());
     path = path.substr(0, path.find_first_of("?#"));
     return path.empty() ? "/" : std::string(path);
-}
-
-// The body as a stream the runtime reads at its own pace; the memory goes with the stream.
-Com<IStream> stream_of(const Bytes& bytes) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
-    if (!memory) return {};
-    void* data = GlobalLock(memory);
-    if (!data) {
-        GlobalFree(memory);
-        return {};
-    }
-    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-    GlobalUnlock(memory);
-    Com<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.put()))) {
-        GlobalFree(memory);
-        return {};
-    }
-    // The stream's size is the allocation's, which may be larger than asked: set it exactly.
-    ULARGE_INTEGER size{};
-    size.QuadPart = bytes.size();
-    stream->SetSize(size);
-    return stream;
 }
 
 // What a process failure means for the page, by the failed process's kind: the top frame's
@@ -102,7 +79,8 @@ WebHost::WebHost(Environment& environment, HWND window, HostSetup setup)
     : environment_(Com<Environment>::share(&environment)),
       window_(window),
       setup_(std::move(setup)),
-      session_(*setup_.events, *setup_.numbers, setup_.label, std::string(own_origin)) {}
+      session_(*setup_.events, *setup_.numbers, setup_.label, std::string(own_origin)),
+      hang_(RendererHang::default_limit, setup_.now) {}
 
 std::expected<std::unique_ptr<WebHost>, std::string> WebHost::create(Environment& environment,
                                                                      HWND window, HostSetup setup) {
@@ -129,7 +107,7 @@ std::expected<void, std::string> WebHost::attach(Com<Controller> controller) {
     shared_view_ = view_.as<WebView17>();
     if (auto applied = apply_settings(); !applied) return applied;
     fit();
-    controller_->put_IsVisible(TRUE);
+    show(true);
     if (auto watching = watch(); !watching) return watching;
 
     const std::wstring filter = widen(std::string(own_origin) + "/*");
@@ -244,9 +222,13 @@ std::expected<void, std::string> WebHost::watch() {
 }
 
 WebHost::~WebHost() {
+    close();
+}
+
+void WebHost::close() {
     *self_ = nullptr;
     session_.end();
-    if (controller_) controller_->Close();
+    if (const auto controller = std::exchange(controller_, Com<Controller>())) controller->Close();
 }
 
 void WebHost::fit() {
@@ -254,6 +236,20 @@ void WebHost::fit() {
     RECT bounds{};
     GetClientRect(window_, &bounds);
     controller_->put_Bounds(bounds);
+}
+
+void WebHost::moved() {
+    if (controller_) controller_->NotifyParentWindowPositionChanged();
+}
+
+void WebHost::show(bool visible) {
+    if (!controller_ || visible == visible_) return;
+    visible_ = visible;
+    controller_->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void WebHost::focus() {
+    if (controller_) controller_->MoveFocus(MoveFocusReason::programmatic);
 }
 
 bool WebHost::navigable(std::string_view address) const {
@@ -274,6 +270,9 @@ void WebHost::process_failed(ProcessFailedArgs& args) {
         case Loss::none:
             return;
         case Loss::renderer:
+            // A hang is reported again and again while it lasts; it costs the page only once it
+            // has lasted too long.
+            if (kind == ProcessFailedKind::render_process_unresponsive && !hang_.reported()) return;
             return renderer_died(failure_reason(args, kind));
         case Loss::web_view:
             session_.end();
@@ -342,6 +341,7 @@ void WebHost::message_received(WebMessageReceivedArgs& args) {
     LPWSTR raw_text = nullptr;
     if (FAILED(args.TryGetWebMessageAsString(&raw_text))) return;
     const std::string text = narrow(take_string(raw_text));
+    hang_.answered();
 
     auto parsed = parse_page_message(text);
     if (!parsed) {
@@ -452,7 +452,7 @@ void WebHost::resource_requested(WebResourceRequestedArgs& args) {
             headers += "\r\n" + std::string(name) + ": " + std::string(value);
         body = std::move(*asset);
     }
-    const auto stream = stream_of(body);
+    const auto stream = response_stream(std::move(body));
     Com<WebResourceResponse> response;
     const std::wstring wide_headers = widen(headers);
     if (!stream || FAILED(environment_->CreateWebResourceResponse(

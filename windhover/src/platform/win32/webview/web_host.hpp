@@ -17,6 +17,7 @@
 
 #include "core/menu_model.hpp"
 #include "core/page_session.hpp"
+#include "core/renderer_hang.hpp"
 #include "core/renderer_restarts.hpp"
 #include "core/web_policy.hpp"
 #include "platform/win32/webview/answer_memory.hpp"
@@ -53,6 +54,8 @@ struct HostSetup {
     // The runtime's browser process has ended, for the reason given: this web view shows nothing
     // any more and cannot be brought back.
     std::function<void(const std::string& reason)> lost{};
+    // The clock that measures how long a hung renderer has not answered.
+    RendererHang::Now now = &RendererHang::Clock::now;
 };
 
 class WebHost {
@@ -63,11 +66,21 @@ class WebHost {
 
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
-    // Ends the page it shows and closes the web view.
+    // Closes the web view, unless `close` did.
     ~WebHost();
 
     // The window's client area changed.
     void fit();
+    // The window moved on the screen.
+    void moved();
+    // The window was minimised (false) or shown again: a web view out of sight lets its renderer
+    // slow down and give back memory.
+    void show(bool visible);
+    // The window was activated or given the keyboard focus, which belongs to the page.
+    void focus();
+    // Ends the page it shows and closes the web view, while the window and the runtime's child
+    // window in it still exist; the window is about to go. Nothing reaches the host after it.
+    void close();
     [[nodiscard]] PageId page() const { return session_.page(); }
     // Posts a call-back to the page it shows; false when that is no longer `page`.
     bool call_back(PageId page, std::uint64_t callback, const std::string& payload);
@@ -101,6 +114,8 @@ class WebHost {
     Com<WebView> view_;
     Com<WebView17> shared_view_;  // where the runtime takes shared buffers
     RendererRestarts restarts_;
+    RendererHang hang_;
+    bool visible_ = false;
     // Why the page was loaded again, for the console of the next page that starts.
     std::optional<std::string> reload_note_;
     // Replies may come after the host has gone: they find nothing then.
