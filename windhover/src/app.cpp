@@ -31,7 +31,7 @@ App::App(Context context)
           [this](std::string_view service, std::string_view command) {
               return find(service, command);
           },
-          [this](std::function<void()> task) { platform_->loop().post(std::move(task)); },
+          [this](std::function<void()> task) { post(std::move(task)); },
           [this](PageId page, TaskPool::Task task) { workers_.submit(page, std::move(task)); },
           budget_) {}
 
@@ -119,7 +119,7 @@ std::expected<std::filesystem::path, std::string> App::directory(BaseDirectory w
 }
 
 void App::exit(int code) {
-    platform_->loop().post([this, code] { platform_->loop().quit(code); });
+    post([this, code] { platform_->loop().quit(code); });
 }
 
 std::expected<void, std::string> App::start_instance() {
@@ -135,11 +135,10 @@ bool App::call_back(PageId page, std::uint64_t callback, nlohmann::json payload)
 }
 
 bool App::deliver(PageId page, std::uint64_t callback, CallBack call_back) {
-    if (!dispatcher_.page_alive(page)) return false;
-    platform_->loop().post(
-        [this, page, callback, held = std::make_shared<CallBack>(std::move(call_back))] {
-            platform_->transport().call_back(page, callback, std::move(*held));
-        });
+    if (!dispatcher_.page_alive(page) || !platform_) return false;
+    post([this, page, callback, held = std::make_shared<CallBack>(std::move(call_back))] {
+        platform_->transport().call_back(page, callback, std::move(*held));
+    });
     return true;
 }
 

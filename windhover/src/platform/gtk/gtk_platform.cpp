@@ -24,9 +24,15 @@ std::expected<std::unique_ptr<Platform>, std::string> Platform::create(
 namespace gtk {
 namespace {
 
+// A task and whether the platform it was posted to is still whole.
+struct Posted {
+    std::weak_ptr<const bool> open;
+    std::function<void()> task;
+};
+
 gboolean run_posted(gpointer data) {
-    std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
-    (*task)();
+    const std::unique_ptr<Posted> posted(static_cast<Posted*>(data));
+    if (posted->open.lock()) posted->task();
     return G_SOURCE_REMOVE;
 }
 
@@ -59,6 +65,10 @@ GtkPlatform::GtkPlatform(PlatformEvents& events, const PlatformOptions& options)
       }) {}
 
 GtkPlatform::~GtkPlatform() {
+    // Posted work runs no more: closing a window may turn the toolkit's loop (a dialog going,
+    // the web view letting go of its process), and a task run then would find its app halfway
+    // gone.
+    open_.reset();
     // The app ended with windows still open (an exit page script asked for): each goes as if
     // closed, its page ending while everything the page reports to is still whole.
     while (!windows_.empty()) gtk_widget_destroy(windows_.begin()->second->window);
@@ -142,7 +152,8 @@ void GtkPlatform::quit(int status) {
 }
 
 void GtkPlatform::post(std::function<void()> task) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    if (!open_) return;
+    auto owned = std::make_unique<Posted>(Posted{.open = open_, .task = std::move(task)});
     g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, owned.release(), nullptr);
 }
 

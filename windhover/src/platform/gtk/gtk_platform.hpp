@@ -146,6 +146,8 @@ class GtkPlatform final : public Platform,
     std::string name_;
     const WebPolicy& policy_;
     GMainLoop* loop_ = nullptr;
+    // Held while posted work may run; let go as the platform starts to go.
+    std::shared_ptr<const bool> open_ = std::make_shared<const bool>(true);
     int status_ = 0;
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;

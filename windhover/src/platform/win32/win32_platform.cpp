@@ -96,6 +96,12 @@ Win32Platform::Win32Platform(PlatformEvents& events, std::string identifier,
       displays_(*this) {}
 
 Win32Platform::~Win32Platform() {
+    // Posted work runs no more: closing a window sends it messages, and a task run then would
+    // find its app halfway gone.
+    {
+        std::scoped_lock lock(posted_mutex_);
+        ending_ = true;
+    }
     for (const auto& [label, window] : std::map(windows_)) DestroyWindow(window);
     hosts_.clear();
     if (messages_) DestroyWindow(messages_);
@@ -235,6 +241,7 @@ void Win32Platform::quit(int status) {
 void Win32Platform::post(std::function<void()> task) {
     {
         std::scoped_lock lock(posted_mutex_);
+        if (ending_) return;
         posted_.push_back(std::move(task));
     }
     PostMessageW(messages_, run_posted_message, 0, 0);
@@ -244,6 +251,7 @@ void Win32Platform::run_posted() {
     std::deque<std::function<void()>> tasks;
     {
         std::scoped_lock lock(posted_mutex_);
+        if (ending_) return;
         tasks.swap(posted_);
     }
     for (auto& task : tasks) task();

@@ -113,6 +113,7 @@ class Win32Platform final : public Platform,
     std::map<std::string, HWND, std::less<>> windows_;
     std::mutex posted_mutex_;
     std::deque<std::function<void()>> posted_;
+    bool ending_ = false;  // under posted_mutex_: the platform has begun to go
     Fullscreen fullscreen_;
     Win32Dialogs dialogs_;
     Win32Menus menus_;
