@@ -50,6 +50,7 @@ std::expected<void, std::string> App::launch(std::vector<std::unique_ptr<Service
                                              .policy = &policy_});
     if (!platform) return std::unexpected(platform.error());
     platform_ = std::move(*platform);
+    if (platform_->handed_over()) return {};
     context_.assets.setup();
     if (context_.default_icon) platform_->windows().set_default_icon(*context_.default_icon);
 

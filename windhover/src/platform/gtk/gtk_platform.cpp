@@ -88,6 +88,19 @@ std::expected<void, std::string> GtkPlatform::start() {
     // The web view keeps its browsing data below the app's local data directory, where the
     // file-system scope denies page script any access to it.
     const auto local_data = directory(BaseDirectory::app_local_data);
+    // One instance per profile, decided before anything opens the web view's data. Where the
+    // lock cannot be had the app runs without it, as it would without its data folder.
+    if (local_data) {
+        auto claimed = claim_profile(*local_data / "webview", [this] { present(); });
+        if (!claimed)
+            g_printerr("%s: running without the profile's lock: %s\n", name_.c_str(),
+                       claimed.error().c_str());
+        else if (*claimed)
+            profile_ = std::move(*claimed);
+        else
+            handed_over_ = true;
+        if (handed_over_) return {};
+    }
     const auto cache = local_data ? *local_data / "webview" / "cache" : std::filesystem::path{};
     const auto data = local_data ? *local_data / "webview" / "data" : std::filesystem::path{};
     auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
@@ -155,6 +168,12 @@ void GtkPlatform::post(std::function<void()> task) {
     if (!open_) return;
     auto owned = std::make_unique<Posted>(Posted{.open = open_, .task = std::move(task)});
     g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, owned.release(), nullptr);
+}
+
+// A later start asked for this instance: its windows come to the front, as the user expects of
+// starting an app that already runs.
+void GtkPlatform::present() {
+    for (const auto& [label, window] : windows_) gtk_window_present(GTK_WINDOW(window->window));
 }
 
 std::vector<std::string> GtkPlatform::window_labels() const {

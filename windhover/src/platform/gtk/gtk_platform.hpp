@@ -14,6 +14,7 @@
 #include "platform/gtk/channel.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
+#include "platform/gtk/profile_lock.hpp"
 #include "platform/platform.hpp"
 
 namespace windhover::gtk {
@@ -65,6 +66,7 @@ class GtkPlatform final : public Platform,
     ~GtkPlatform() override;
 
     [[nodiscard]] std::expected<void, std::string> start();
+    [[nodiscard]] bool handed_over() const override { return handed_over_; }
 
     [[nodiscard]] Loop& loop() override { return *this; }
     [[nodiscard]] Windows& windows() override { return *this; }
@@ -138,6 +140,7 @@ class GtkPlatform final : public Platform,
     [[nodiscard]] WebWindow* showing(PageId page) const;
     void start_page(WebWindow& window, WebKitUserMessage* message);
     void receive_call(WebWindow& window, PageId page, Frame&& frame);
+    void present();
     [[nodiscard]] std::expected<Frame, std::string> call_back_frame(std::uint64_t callback,
                                                                     CallBack call_back);
 
@@ -146,6 +149,9 @@ class GtkPlatform final : public Platform,
     std::string name_;
     const WebPolicy& policy_;
     GMainLoop* loop_ = nullptr;
+    // Held for the platform's life, let go after everything that uses the profile's folder.
+    std::unique_ptr<ProfileLock> profile_;
+    bool handed_over_ = false;
     // Held while posted work may run; let go as the platform starts to go.
     std::shared_ptr<const bool> open_ = std::make_shared<const bool>(true);
     int status_ = 0;
