@@ -108,6 +108,16 @@ Win32Platform::~Win32Platform() {
 }
 
 std::expected<void, std::string> Win32Platform::start() {
+    // One instance per profile, decided before anything opens the web view's data. Where the
+    // lock cannot be had the app runs without it, as it would without its data folder.
+    if (const auto data = directory(BaseDirectory::app_local_data)) {
+        auto claimed = claim_profile(*data, [this] { present(); });
+        if (claimed && *claimed)
+            profile_ = std::move(*claimed);
+        else if (claimed)
+            handed_over_ = true;
+        if (handed_over_) return {};
+    }
     WNDCLASSEXW description{};
     description.cbSize = sizeof description;
     description.lpfnWndProc = messages_procedure;
@@ -282,6 +292,15 @@ void Win32Platform::window_gone(HWND window) {
     if (std::erase_if(windows_, [window](const auto& entry) { return entry.second == window; }) &&
         windows_.empty())
         PostQuitMessage(0);
+}
+
+// A later start asked for this instance: its windows come back and to the front, as the user
+// expects of starting an app that already runs.
+void Win32Platform::present() {
+    for (const auto& [label, window] : windows_) {
+        if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+    }
 }
 
 std::vector<std::string> Win32Platform::window_labels() const {

@@ -15,6 +15,7 @@
 #include "platform/platform.hpp"
 #include "platform/win32/fullscreen.hpp"
 #include "platform/win32/handles.hpp"
+#include "platform/win32/profile_lock.hpp"
 #include "platform/win32/webview/environment.hpp"
 #include "platform/win32/webview/web_host.hpp"
 #include "platform/win32/webview_runtime.hpp"
@@ -39,6 +40,7 @@ class Win32Platform final : public Platform,
 
     // The message-only window that carries posted work onto the loop.
     [[nodiscard]] std::expected<void, std::string> start();
+    [[nodiscard]] bool handed_over() const override { return handed_over_; }
 
     [[nodiscard]] Loop& loop() override { return *this; }
     [[nodiscard]] Windows& windows() override { return *this; }
@@ -91,6 +93,7 @@ class Win32Platform final : public Platform,
     [[nodiscard]] std::expected<void, std::string> run_editing_command(HWND window,
                                                                        PredefinedItem item);
     void window_gone(HWND window);
+    void present();
     void window_resized(HWND window);
     void report(HWND which, WindowEvent event);
     void web_views_lost(const std::string& reason);
@@ -98,6 +101,9 @@ class Win32Platform final : public Platform,
     PlatformEvents& events_;
     std::string identifier_;
     const WebPolicy& policy_;
+    // Held for the platform's life, let go after everything that uses the profile's folder.
+    std::unique_ptr<ProfileLock> profile_;
+    bool handed_over_ = false;
     WebViewRuntime webview_;
     // Made with the first window: the browser process the app's web views share.
     std::unique_ptr<webview::WebEnvironment> environment_;
