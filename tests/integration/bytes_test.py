@@ -6,11 +6,10 @@ the web process holds none of that memory (read from /proc/<pid>/maps, /proc/<pi
 /proc/<pid>/status)."""
 import hashlib
 import os
-import pathlib
 import sys
 import unittest
 
-from page_run import Home, memory_kib, run_page, serve_marks
+from page_run import Home, memory_kib, run_page, serve_marks, web_processes
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -33,25 +32,6 @@ def pattern(size):
     pages = [bytes((b + shift) & 255 for b in base) for shift in range(256)]
     whole = b"".join(pages[p & 255] for p in range((size + PAGE - 1) // PAGE))
     return whole[:size]
-
-
-def web_processes(pid):
-    """The engine's web processes among the probe's descendants."""
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        try:
-            comm = pathlib.Path(f"/proc/{current}/comm").read_text().strip()
-        except OSError:
-            continue
-        if comm.startswith("WebKitWebProces"):
-            found.append(current)
-        for children in pathlib.Path(f"/proc/{current}/task").glob("*/children"):
-            try:
-                todo.extend(int(child) for child in children.read_text().split())
-            except OSError:
-                pass
-    return found
 
 
 def memory(pid):

@@ -2,6 +2,8 @@
 // the first mark of each load:
 // - "history": the page goes to `index.html?second`, then back; the page it comes back to calls
 //   the shell and ends the app with status 7 through it.
+// - "devtools": the page opens and closes the developer tools 100 times back to back, then
+//   waits until the test has seen what they left settle.
 // - "menus": the page tells the test where its script box and a plain spot lie, so the test can
 //   right-click them, and ends the app with status 0 when told to.
 (() => {
@@ -33,6 +35,15 @@
       if (step === 2) return history.back();
       await mark("back", { name: await answer(invoke("plugin:app|name", {})) });
       await mark("exit", { exit: await answer(invoke("plugin:process|exit", { code: 7 })) });
+    },
+    async devtools() {
+      await mark("before");
+      const toggled = [];
+      for (let i = 0; i < 100; i++)
+        toggled.push(await answer(invoke("plugin:webview|internal_toggle_devtools", {})));
+      await mark("toggled", { toggled });
+      await mark("settled?");
+      await invoke("plugin:process|exit", { code: 0 });
     },
     async menus() {
       const box = document.getElementById("scriptInput");

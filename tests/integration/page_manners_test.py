@@ -1,14 +1,16 @@
 """The app's page as a desktop user meets it, in the real app under Xvfb (page_manners.js):
 going to another of the app's pages and back leaves a page whose calls, exit included, reach
 the shell; a right-click offers no item that leaves or reloads the page (which would drop the
-script the user typed), and keeps the editing items in the script box."""
+script the user typed), and keeps the editing items in the script box; the developer tools
+opened and closed 100 times back to back leave no inspector processes or descriptors behind
+(read from /proc)."""
 import os
 import subprocess
 import sys
 import time
 import unittest
 
-from page_run import Home, run_page, serve_marks
+from page_run import Home, run_page, serve_marks, web_processes
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -50,6 +52,16 @@ def right_click(window, spot):
                     "click", "3"], check=True)
 
 
+def descriptors(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
+# What 100 toggles may leave once they settle: the page's own web process and at most the one
+# the inspector's page keeps; a few descriptors of the inspector's.
+WEB_PROCESSES_AFTER = 2
+DESCRIPTOR_MARGIN = 32
+
+
 class PageManners(unittest.TestCase):
     def run_case(self, name, take):
         home = Home(self, "kestrava-manners-")
@@ -75,6 +87,30 @@ class PageManners(unittest.TestCase):
         self.assertEqual(self.marks.get("back", {}).get("name"),
                          {"value": "kestrava-content-engine"}, self.marks)
         self.assertEqual(status, 7, home.last_complaints())
+
+    def test_developer_tools_toggled_back_to_back_leave_nothing_behind(self):
+        seen = {}
+
+        def settled():
+            return (len(web_processes(self.pid)) <= WEB_PROCESSES_AFTER and
+                    descriptors(self.pid) <= seen["before"][1] + DESCRIPTOR_MARGIN)
+
+        def take(mark, body):
+            figures = (len(web_processes(self.pid)), descriptors(self.pid))
+            if mark == "before":
+                seen["before"] = figures
+            if mark == "settled?":
+                seen["settled"] = wait_for(settled)
+                seen["after"] = (len(web_processes(self.pid)), descriptors(self.pid))
+            return None
+
+        status, home = self.run_case("devtools", take)
+        toggled = self.marks.get("toggled", {}).get("toggled", [])
+        print(f"web processes and descriptors: before {seen.get('before')}, "
+              f"after {seen.get('after')}", file=sys.stderr)
+        self.assertEqual(toggled, [{"value": i % 2 == 0} for i in range(100)])
+        self.assertTrue(seen.get("settled"), seen)
+        self.assertEqual(status, 0, home.last_complaints())
 
     def test_right_click_offers_no_navigation(self):
         seen = {}

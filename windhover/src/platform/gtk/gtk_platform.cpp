@@ -199,8 +199,10 @@ void GtkPlatform::window_destroyed(WebWindow& window) {
     end_page(window);
     // The inspector closes as its view goes, after this: it must not report to a window that is
     // gone by then.
-    g_signal_handlers_disconnect_by_data(
-        webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(window.view)), &window);
+    auto* inspector = webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(window.view));
+    g_signal_handlers_disconnect_by_data(inspector, &window);
+    if (auto* page = webkit_web_inspector_get_web_view(inspector))
+        g_signal_handlers_disconnect_by_data(page, &window);
     windows_.erase(it);
     if (windows_.empty()) quit(0);
 }

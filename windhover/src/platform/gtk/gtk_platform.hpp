@@ -41,7 +41,10 @@ struct WebWindow {
     std::shared_ptr<MenuNode> menu;
     GtkWidget* menu_bar = nullptr;  // owned by box
     GObjectPtr<GtkAccelGroup> accelerators;
-    bool devtools_open = false;
+    bool devtools_open = false;  // as the page last asked
+    // The inspector's own page is still loading: closing it then leaves its web process
+    // behind, so a close asked meanwhile waits for the load to end.
+    bool devtools_loading = false;
     std::optional<bool> maximise_wanted;  // asked of the window manager, not yet confirmed
     std::string home;  // the app's page the window was made with, loaded again after a crash
     RendererRestarts restarts;
