@@ -6,11 +6,10 @@ the web process holds none of that memory (read from /proc/<pid>/maps, /proc/<pi
 /proc/<pid>/status)."""
 import hashlib
 import os
-import pathlib
 import sys
 import unittest
 
-from page_run import Home, memory_kib, run_page, serve_marks
+from page_run import Home, memory_kib, run_page, serve_marks, web_processes
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -33,25 +32,6 @@ def pattern(size):
     pages = [bytes((b + shift) & 255 for b in base) for shift in range(256)]
     whole = b"".join(pages[p & 255] for p in range((size + PAGE - 1) // PAGE))
     return whole[:size]
-
-
-def web_processes(pid):
-    """The engine's web processes among the probe's descendants."""
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        try:
-            comm = pathlib.Path(f"/proc/{current}/comm").read_text().strip()
-        except OSError:
-            continue
-        if comm.startswith("WebKitWebProces"):
-            found.append(current)
-        for children in pathlib.Path(f"/proc/{current}/task").glob("*/children"):
-            try:
-                todo.extend(int(child) for child in children.read_text().split())
-            except OSError:
-                pass
-    return found
 
 
 def memory(pid):
@@ -119,6 +99,34 @@ class Harness:
         return answer
 
 
+class KeptHarness:
+    """Reads the web process at each mark of kept_bytes.js; "released?" is answered once none of
+    the answers is mapped there any more and its shared memory is back near the baseline."""
+
+    def __init__(self):
+        self.probe = None
+        self.web = None
+        self.marks = {}
+        self.failures = []
+
+    def take(self, name, body):
+        self.failures += body.get("failures", [])
+        answer = {}
+        try:
+            if self.web is None:
+                webs = web_processes(self.probe)
+                self.web = webs[0] if len(webs) == 1 else None
+            if self.web is not None:
+                now = {**memory(self.web), **body}
+                if name == "released?":
+                    answer["released"] = (not now["answer_maps"] and now["RssShmem"] <=
+                                          self.marks["baseline"]["RssShmem"] + SHARED_MARGIN_KIB)
+                self.marks[name] = now
+        except OSError as error:
+            self.failures.append(f"{name}: the web process: {error}")
+        return answer
+
+
 class Bytes(unittest.TestCase):
     def test_files_reach_the_page_mapped_and_go_with_it(self):
         home = Home(self, "kestrava-bytes-")
@@ -165,6 +173,41 @@ class Bytes(unittest.TestCase):
         self.assertLessEqual(after["left_in_buffers"], LEFT_MARGIN_KIB)
         with open(os.path.join(app_data, "64MiB.bin"), "rb") as file:
             self.assertEqual(hashlib.sha256(file.read()).hexdigest(), written)
+
+    def test_kept_buffers_count_against_the_page_until_it_drops_them(self):
+        home = Home(self, "kestrava-kept-bytes-")
+        with open(os.path.join(home.app_data, "64MiB.bin"), "wb") as file:
+            file.write(pattern(64 * MIB))
+        harness = KeptHarness()
+        address = serve_marks(self, harness.take)
+        status = run_page(PROBE, os.path.join(HERE, "kept_bytes.js"), address, home, 400,
+                          started=lambda pid: setattr(harness, "probe", pid))
+
+        marks = harness.marks
+        for name in ("baseline", "holding", "released?", "done"):
+            figures = marks.get(name, {})
+            print(f"\n{name:10} VmRSS {figures.get('VmRSS', 0) // 1024} MiB, shared "
+                  f"{figures.get('RssShmem', 0) // 1024} MiB, "
+                  f"{len(figures.get('answer_maps', []))} answer mappings", end="",
+                  file=sys.stderr)
+        print(f"\nkept {marks.get('holding', {}).get('kept')}, then: "
+              f"{marks.get('holding', {}).get('refusal')}; read again in "
+              f"{marks.get('done', {}).get('againMs')} ms", file=sys.stderr)
+
+        self.assertEqual(harness.failures, [])
+        self.assertEqual(status, 0, home.last_complaints())
+        holding = marks["holding"]
+        # 1 GiB of budget holds sixteen of them; the page's other holdings may take one place.
+        self.assertIn(holding["kept"], (15, 16))
+        self.assertIn("the page holds too many bytes", holding["refusal"])
+        # Each kept buffer is a live mapping of its 64 MiB memory file in the web process.
+        self.assertEqual(holding["answer_maps"], [64 * MIB] * holding["kept"])
+        # Dropped and collected: nothing of them left in the web process, and the budget back.
+        after = marks["released?"]
+        self.assertEqual(after["answer_maps"], [])
+        self.assertLessEqual(after["RssShmem"], marks["baseline"]["RssShmem"] + SHARED_MARGIN_KIB)
+        self.assertEqual(marks["done"]["again"], 64 * MIB)
+        self.assertLess(marks["done"]["againMs"], 1000)
 
 
 if __name__ == "__main__":

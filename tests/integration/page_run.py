@@ -3,6 +3,7 @@ fresh home of its own, its marks posted to a small local server the test answers
 memory read from /proc."""
 import json
 import os
+import pathlib
 import shutil
 import subprocess
 import tempfile
@@ -22,6 +23,25 @@ def memory_kib(pid, fields=("VmRSS", "VmHWM")):
             if name in fields:
                 figures[name] = int(value.split()[0])
     return figures
+
+
+def web_processes(pid):
+    """The engine's web processes among the probe's descendants."""
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        try:
+            comm = pathlib.Path(f"/proc/{current}/comm").read_text().strip()
+        except OSError:
+            continue
+        if comm.startswith("WebKitWebProces"):
+            found.append(current)
+        for children in pathlib.Path(f"/proc/{current}/task").glob("*/children"):
+            try:
+                todo.extend(int(child) for child in children.read_text().split())
+            except OSError:
+                pass
+    return found
 
 
 def sanitized(program):

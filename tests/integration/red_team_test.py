@@ -27,16 +27,20 @@ SPARE_MEMORY_KIB = 48 * 1024
 
 
 def descriptors(pid, below=None):
-    """How many descriptors the process holds; with `below`, only those of files there."""
+    """How many descriptors the process holds; with `below`, only those of files there that the
+    page can reach: the web view's folder, closed to it, holds the profile's lock for the app's
+    whole life."""
     folder = f"/proc/{pid}/fd"
     if below is None:
         return len(os.listdir(folder))
     count = 0
     for fd in os.listdir(folder):
         try:
-            count += os.readlink(os.path.join(folder, fd)).startswith(below + os.sep)
+            target = os.readlink(os.path.join(folder, fd))
         except OSError:
-            pass  # closed meanwhile
+            continue  # closed meanwhile
+        count += (target.startswith(below + os.sep) and
+                  not target.startswith(os.path.join(below, "webview") + os.sep))
     return count
 
 

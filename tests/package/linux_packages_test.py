@@ -141,6 +141,7 @@ class Deb(unittest.TestCase):
         for needle in (f"<id>{IDENTIFIER}</id>", f"<name>{NAME}</name>",
                        f'<launchable type="desktop-id">{IDENTIFIER}.desktop</launchable>',
                        f'<release version="{VERSION}"', '<content_rating type="oars-1.1"',
+                       f"<binary>{EXECUTABLE}</binary>",
                        "Autonomous Video &amp; Teleprompter Studio"):
             self.assertIn(needle, text)
 

@@ -103,6 +103,20 @@ TEST_F(Budget, CountsCallsInFlightApart) {
     EXPECT_TRUE(budget.reserve_call(1));
 }
 
+TEST_F(Budget, AnAnswerKeepsItsBytesAfterItsCallEnds) {
+    auto answer = budget.reserve_call(1);
+    ASSERT_TRUE(answer && answer->resize(300));
+    auto call = answer->take_call();
+    EXPECT_EQ(budget.calls_held(1), 1u);
+    call = {};
+    EXPECT_EQ(budget.calls_held(1), 0u);
+    EXPECT_EQ(budget.bytes_held(1), 300u) << "the bytes stay with the answer";
+    EXPECT_EQ(answer->take_call().page(), 1u);  // holds no call any more: gives back none
+    EXPECT_EQ(budget.calls_held(1), 0u);
+    *answer = {};
+    EXPECT_EQ(budget.bytes_held(1), 0u);
+}
+
 TEST_F(Budget, APageThatGoesTakesItsBudgetWithIt) {
     auto claim = budget.reserve(1, 500);
     auto call = budget.reserve_call(1);

@@ -27,6 +27,7 @@ class UnusedPlatform final : public Platform,
     Displays& displays() override { return *this; }
     ImageDecoder& images() override { return *this; }
     DevTools& devtools() override { return *this; }
+    bool handed_over() const override { return false; }
 
   private:
     int run() override { return 0; }

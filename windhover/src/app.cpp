@@ -17,7 +17,7 @@ App::App(Context context)
           [this](std::string_view service, std::string_view command) {
               return find(service, command);
           },
-          [this](std::function<void()> task) { platform_->loop().post(std::move(task)); },
+          [this](std::function<void()> task) { post(std::move(task)); },
           [this](PageId page, TaskPool::Task task) { workers_.submit(page, std::move(task)); },
           budget_) {}
 
@@ -36,6 +36,7 @@ Expected<void> App::launch(std::vector<ServiceFactory> registered) {
                                              .policy = &policy_});
     if (!platform) return std::unexpected(platform.error());
     platform_ = std::move(*platform);
+    if (platform_->handed_over()) return {};
     context_.assets.setup();
     if (context_.default_icon) platform_->windows().set_default_icon(*context_.default_icon);
 
@@ -101,7 +102,7 @@ Expected<std::filesystem::path> App::directory(BaseDirectory which) const {
 }
 
 void App::exit(int code) {
-    platform_->loop().post([this, code] { platform_->loop().quit(code); });
+    post([this, code] { platform_->loop().quit(code); });
 }
 
 Expected<void> App::start_instance() {
@@ -116,11 +117,10 @@ bool App::call_back(PageId page, std::uint64_t callback, nlohmann::json payload)
 }
 
 bool App::deliver(PageId page, std::uint64_t callback, CallBack call_back) {
-    if (!dispatcher_.page_alive(page)) return false;
-    platform_->loop().post(
-        [this, page, callback, held = std::make_shared<CallBack>(std::move(call_back))] {
-            platform_->transport().call_back(page, callback, std::move(*held));
-        });
+    if (!dispatcher_.page_alive(page) || !platform_) return false;
+    post([this, page, callback, held = std::make_shared<CallBack>(std::move(call_back))] {
+        platform_->transport().call_back(page, callback, std::move(*held));
+    });
     return true;
 }
 

@@ -38,7 +38,11 @@ class App final : public Host, public PlatformEvents {
     [[nodiscard]] ByteBuffer byte_buffer(std::size_t size) override {
         return platform_->transport().byte_buffer(size);
     }
-    void post(std::function<void()> task) override { platform_->loop().post(std::move(task)); }
+    // Work posted once the platform has begun to go (its windows closing, their pages ending and
+    // their dialogs answering) is dropped: no loop is left to run it, nor a platform to act on.
+    void post(std::function<void()> task) override {
+        if (platform_) platform_->loop().post(std::move(task));
+    }
     void exit(int code) override;
     [[nodiscard]] Expected<void> start_instance() override;
     bool call_back(PageId page, std::uint64_t callback, nlohmann::json payload) override;

@@ -45,6 +45,9 @@ class BudgetClaim {
     [[nodiscard]] Expected<void> resize(std::size_t bytes);
     // Gives back `bytes` of what it holds (at most all of it): what they counted has gone.
     void give_back(std::size_t bytes);
+    // Splits the claim: the call in flight it holds, if any, goes to the claim returned, and this
+    // one keeps only its bytes. For an answer whose bytes outlive the call they answer.
+    [[nodiscard]] BudgetClaim take_call();
 
   private:
     friend class PageBudget;

@@ -103,6 +103,10 @@ void BudgetClaim::give_back(std::size_t bytes) {
     bytes_ -= bytes;
 }
 
+BudgetClaim BudgetClaim::take_call() {
+    return BudgetClaim(ledger_, page_, 0, std::exchange(call_, false));
+}
+
 void BudgetClaim::release() {
     const auto ledger = std::exchange(ledger_, {}).lock();
     if (ledger) ledger->give_back(page_, bytes_, call_);

@@ -70,6 +70,10 @@ class Platform {
 
     virtual ~Platform() = default;
 
+    // Whether another instance of the app holds its profile and was asked to bring its windows
+    // to the front: this one then opens nothing and its loop ends at once with status 0.
+    [[nodiscard]] virtual bool handed_over() const = 0;
+
     [[nodiscard]] virtual Loop& loop() = 0;
     [[nodiscard]] virtual Windows& windows() = 0;
     [[nodiscard]] virtual Transport& transport() = 0;

@@ -16,9 +16,13 @@ namespace windhover {
 // error says why the source gave nothing.
 [[nodiscard]] Expected<void> system_random_bytes(std::span<unsigned char> bytes);
 
-// Starts a new instance of this executable, detached, with this process's environment.
-// False when it could not be started.
+// Starts a new instance of this executable, detached, with this process's environment and
+// `restart_marker` set in it: the new instance then waits for this one to let go of the profile
+// rather than handing over to it. False when it could not be started.
 [[nodiscard]] bool relaunch_self() noexcept;
+
+// Set in a restarted instance's environment only; it takes the variable out as it starts.
+inline constexpr const char* restart_marker = "WINDHOVER_RESTARTED";
 
 // The end of a process that must not run another instruction of its own: no destructors,
 // no exit handlers, no clean-up.

@@ -18,7 +18,7 @@ struct Head {
 };
 static_assert(sizeof(Head) == max_frame_bytes - max_inline_bytes);
 
-constexpr std::uint32_t last_kind = static_cast<std::uint32_t>(FrameKind::taken);
+constexpr std::uint32_t last_kind = static_cast<std::uint32_t>(FrameKind::released);
 // Frames read in one turn of the loop before others get theirs.
 constexpr int frames_per_turn = 64;
 
@@ -137,7 +137,9 @@ Channel::Sent Channel::send_now(Frame& frame) {
     }
     for (;;) {
         if (::sendmsg(socket_.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) {
-            if (!frame.files.empty()) untaken_.push_back(std::move(frame.held));
+            if (!frame.files.empty())
+                untaken_.push_back(
+                    {.id = frame.id, .held = std::move(frame.held), .keep = std::move(frame.keep)});
             return Sent::whole;
         }
         if (errno == EINTR) continue;
@@ -154,6 +156,7 @@ bool Channel::send(Frame frame) {
             case Sent::broken:
                 broken_ = true;
                 untaken_.clear();
+                kept_.clear();
                 return false;
             case Sent::full:
                 break;
@@ -178,6 +181,7 @@ bool Channel::flush() {
                 broken_ = true;
                 waiting_.clear();
                 untaken_.clear();
+                kept_.clear();
                 return false;
         }
     }
@@ -228,6 +232,24 @@ std::expected<std::optional<Frame>, bool> Channel::read_one() {
     return frame;
 }
 
+bool Channel::bookkeeping(const Frame& frame) {
+    switch (frame.kind) {
+        case FrameKind::taken:
+            if (!untaken_.empty()) untaken_.pop_front();
+            return true;
+        case FrameKind::kept:
+            // Said while the frame is being read, before it is taken: it is the oldest untaken.
+            if (!untaken_.empty() && untaken_.front().id == frame.id && untaken_.front().keep)
+                kept_.insert_or_assign(frame.id, std::move(untaken_.front().keep));
+            return true;
+        case FrameKind::released:
+            kept_.erase(frame.id);
+            return true;
+        default:
+            return false;
+    }
+}
+
 gboolean Channel::on_readable(gint, GIOCondition, gpointer self) {
     auto& channel = *static_cast<Channel*>(self);
     const auto listener = channel.listener_;
@@ -240,10 +262,7 @@ gboolean Channel::on_readable(gint, GIOCondition, gpointer self) {
             return G_SOURCE_REMOVE;
         }
         if (!*frame) return G_SOURCE_CONTINUE;
-        if ((*frame)->kind == FrameKind::taken) {
-            if (!channel.untaken_.empty()) channel.untaken_.pop_front();
-            continue;
-        }
+        if (channel.bookkeeping(**frame)) continue;
         // The receiver reads a frame's files while it handles it, so once it returns they are
         // taken, and the sender may let go of what it counted for them.
         const bool with_files = !(*frame)->files.empty();

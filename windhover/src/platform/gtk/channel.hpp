@@ -13,6 +13,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ enum class FrameKind : std::uint32_t {
     bytes = 4,     // the answer to a call: the bytes, in a sealed memory file
     callback = 5,  // shell -> extension, unasked: JSON for a call-back the page registered
     taken = 6,     // either way: the oldest frame with files not yet taken has been read
+    // Either way, about the frame `id` being read: the receiver keeps what its file carried (a
+    // mapping of it) after taking it, until it says `released` for the same id.
+    kept = 7,
+    released = 8,
 };
 
 // Flags of a frame. A text in a file goes on from the inline text (which may be empty) in the
@@ -48,6 +53,9 @@ struct Frame {
     // Kept while the frame waits to be sent and, when it carries files, until the other side has
     // taken it: what the sender counts against whoever the frame is for stays counted meanwhile.
     std::shared_ptr<void> held{};
+    // What the sender counts for the bytes in the frame's files, kept with `held` and, should the
+    // receiver say it keeps them, until it says it has let them go.
+    std::shared_ptr<void> keep{};
 };
 
 // The largest frame: a text above it travels as a file. Well below the sockets' buffer, so a
@@ -110,6 +118,8 @@ class Channel {
     static gboolean on_readable(gint fd, GIOCondition condition, gpointer self);
     static gboolean on_writable(gint fd, GIOCondition condition, gpointer self);
     Sent send_now(Frame& frame);
+    // Takes in what the other side says of the frames it was sent; false for any other frame.
+    bool bookkeeping(const Frame& frame);
     // Sends what waits; false when the socket is full again or broken.
     bool flush();
     // The next frame, nothing when none waits, or an error when the other side has gone or sent
@@ -124,7 +134,13 @@ class Channel {
     std::deque<Frame> waiting_;
     // What the frames with files sent so far hold, oldest first: the other side reads frames in
     // the order sent and says so for each of them, so the oldest goes first.
-    std::deque<std::shared_ptr<void>> untaken_;
+    struct Untaken {
+        std::uint64_t id;
+        std::shared_ptr<void> held, keep;
+    };
+    std::deque<Untaken> untaken_;
+    // What frames the other side took and keeps the bytes of hold, by the frames' ids.
+    std::map<std::uint64_t, std::shared_ptr<void>> kept_;
     std::vector<char> buffer_;
 };
 

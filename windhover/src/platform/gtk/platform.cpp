@@ -26,9 +26,15 @@ Expected<std::unique_ptr<Platform>> Platform::create(PlatformEvents& events,
 namespace gtk {
 namespace {
 
+// A task and whether the platform it was posted to is still whole.
+struct Posted {
+    std::weak_ptr<const bool> open;
+    std::function<void()> task;
+};
+
 gboolean run_posted(gpointer data) {
-    std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
-    (*task)();
+    const std::unique_ptr<Posted> posted(static_cast<Posted*>(data));
+    if (posted->open.lock()) posted->task();
     return G_SOURCE_REMOVE;
 }
 
@@ -61,6 +67,10 @@ GtkPlatform::GtkPlatform(PlatformEvents& events, const PlatformOptions& options)
       }) {}
 
 GtkPlatform::~GtkPlatform() {
+    // Posted work runs no more: closing a window may turn the toolkit's loop (a dialog going,
+    // the web view letting go of its process), and a task run then would find its app halfway
+    // gone.
+    open_.reset();
     // The app ended with windows still open (an exit page script asked for): each goes as if
     // closed, its page ending while everything the page reports to is still whole.
     while (!windows_.empty()) gtk_widget_destroy(windows_.begin()->second->window);
@@ -80,6 +90,19 @@ Expected<void> GtkPlatform::start() {
     // The web view keeps its browsing data below the app's local data directory, where the
     // file-system scope denies page script any access to it.
     const auto local_data = directory(BaseDirectory::app_local_data);
+    // One instance per profile, decided before anything opens the web view's data. Where the
+    // lock cannot be had the app runs without it, as it would without its data folder.
+    if (local_data) {
+        auto claimed = claim_profile(*local_data / "webview", [this] { present(); });
+        if (!claimed)
+            g_printerr("%s: running without the profile's lock: %s\n", name_.c_str(),
+                       claimed.error().c_str());
+        else if (*claimed)
+            profile_ = std::move(*claimed);
+        else
+            handed_over_ = true;
+        if (handed_over_) return {};
+    }
     const auto cache = local_data ? *local_data / "webview" / "cache" : std::filesystem::path{};
     const auto data = local_data ? *local_data / "webview" / "data" : std::filesystem::path{};
     auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
@@ -142,8 +165,15 @@ void GtkPlatform::quit(int status) {
 }
 
 void GtkPlatform::post(std::function<void()> task) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    if (!open_) return;
+    auto owned = std::make_unique<Posted>(Posted{.open = open_, .task = std::move(task)});
     g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, owned.release(), nullptr);
+}
+
+// A later start asked for this instance: its windows come to the front, as the user expects of
+// starting an app that already runs.
+void GtkPlatform::present() {
+    for (const auto& [label, window] : windows_) gtk_window_present(GTK_WINDOW(window->window));
 }
 
 std::vector<std::string> GtkPlatform::window_labels() const {
@@ -169,8 +199,10 @@ void GtkPlatform::window_destroyed(WebWindow& window) {
     end_page(window);
     // The inspector closes as its view goes, after this: it must not report to a window that is
     // gone by then.
-    g_signal_handlers_disconnect_by_data(
-        webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(window.view)), &window);
+    auto* inspector = webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(window.view));
+    g_signal_handlers_disconnect_by_data(inspector, &window);
+    if (auto* page = webkit_web_inspector_get_web_view(inspector))
+        g_signal_handlers_disconnect_by_data(page, &window);
     windows_.erase(it);
     if (windows_.empty()) quit(0);
 }

@@ -14,6 +14,7 @@
 #include "platform/gtk/channel.hpp"
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/profile_lock.hpp"
 #include "platform/platform.hpp"
 #include "windhover/error.hpp"
 
@@ -41,7 +42,10 @@ struct WebWindow {
     std::shared_ptr<MenuNode> menu;
     GtkWidget* menu_bar = nullptr;  // owned by box
     GObjectPtr<GtkAccelGroup> accelerators;
-    bool devtools_open = false;
+    bool devtools_open = false;  // as the page last asked
+    // The inspector's own page is still loading: closing it then leaves its web process
+    // behind, so a close asked meanwhile waits for the load to end.
+    bool devtools_loading = false;
     std::optional<bool> maximise_wanted;  // asked of the window manager, not yet confirmed
     std::string home;  // the app's page the window was made with, loaded again after a crash
     RendererRestarts restarts;
@@ -66,6 +70,7 @@ class GtkPlatform final : public Platform,
     ~GtkPlatform() override;
 
     [[nodiscard]] Expected<void> start();
+    [[nodiscard]] bool handed_over() const override { return handed_over_; }
 
     [[nodiscard]] Loop& loop() override { return *this; }
     [[nodiscard]] Windows& windows() override { return *this; }
@@ -137,6 +142,7 @@ class GtkPlatform final : public Platform,
     [[nodiscard]] WebWindow* showing(PageId page) const;
     void start_page(WebWindow& window, WebKitUserMessage* message);
     void receive_call(WebWindow& window, PageId page, Frame&& frame);
+    void present();
     [[nodiscard]] std::expected<Frame, std::string> call_back_frame(std::uint64_t callback,
                                                                     CallBack call_back);
 
@@ -145,6 +151,11 @@ class GtkPlatform final : public Platform,
     std::string name_;
     const WebPolicy& policy_;
     GMainLoop* loop_ = nullptr;
+    // Held for the platform's life, let go after everything that uses the profile's folder.
+    std::unique_ptr<ProfileLock> profile_;
+    bool handed_over_ = false;
+    // Held while posted work may run; let go as the platform starts to go.
+    std::shared_ptr<const bool> open_ = std::make_shared<const bool>(true);
     int status_ = 0;
     GObjectPtr<WebKitWebContext> web_context_;
     std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;

@@ -61,8 +61,11 @@ Frame answer_frame(std::uint64_t id, bridge::Answer answer) {
                       .id = id,
                       .text = valid_text(frame.error()),
                       .files = {}};
-    // The answer counts against its page until the page's side has read it.
-    frame->held = std::make_shared<BudgetClaim>(std::move(answer.claim));
+    // The answer counts against its page until the page's side has read it. Bytes it maps into
+    // the page's memory count on until the page's buffer is collected; the call does not.
+    if (frame->kind == FrameKind::bytes)
+        frame->held = std::make_shared<BudgetClaim>(answer.claim.take_call());
+    frame->keep = std::make_shared<BudgetClaim>(std::move(answer.claim));
     return std::move(*frame);
 }
 

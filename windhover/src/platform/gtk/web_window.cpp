@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "platform/gtk/context_menu.hpp"
 #include "platform/gtk/window_settings.hpp"
 
 namespace windhover::gtk {
@@ -114,6 +115,7 @@ Expected<std::unique_ptr<WebWindow>> build_web_window(GtkPlatform& platform,
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                      window.get());
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+    trim_context_menus(view);
     // Calls arrive on the view that shows the calling page: that names the window.
     g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), window.get());
 

@@ -209,6 +209,10 @@ void apply_view_settings(WebKitWebView* view, const WindowConfig& config) {
     webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings, carries_devtools(config));
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+    // A page brought back from the back/forward cache keeps its old global object, whose load
+    // the shell ended when it was left: its bridge would refuse every call. Going back loads the
+    // page afresh instead, with a key and a channel of its own.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     if (config.user_agent)
         webkit_settings_set_user_agent(settings, std::string(*config.user_agent).c_str());
     // Set before the first page loads, so the first frame the view paints is already this

@@ -92,12 +92,28 @@ Win32Platform::Win32Platform(PlatformEvents& events, std::string identifier,
       displays_(*this) {}
 
 Win32Platform::~Win32Platform() {
+    // Posted work runs no more: closing a window sends it messages, and a task run then would
+    // find its app halfway gone.
+    {
+        std::scoped_lock lock(posted_mutex_);
+        ending_ = true;
+    }
     for (const auto& [label, window] : std::map(windows_)) DestroyWindow(window);
     hosts_.clear();
     if (messages_) DestroyWindow(messages_);
 }
 
 Expected<void> Win32Platform::start() {
+    // One instance per profile, decided before anything opens the web view's data. Where the
+    // lock cannot be had the app runs without it, as it would without its data folder.
+    if (const auto data = directory(BaseDirectory::app_local_data)) {
+        auto claimed = claim_profile(*data, [this] { present(); });
+        if (claimed && *claimed)
+            profile_ = std::move(*claimed);
+        else if (claimed)
+            handed_over_ = true;
+        if (handed_over_) return {};
+    }
     WNDCLASSEXW description{};
     description.cbSize = sizeof description;
     description.lpfnWndProc = messages_procedure;
@@ -239,6 +255,7 @@ void Win32Platform::quit(int status) {
 void Win32Platform::post(std::function<void()> task) {
     {
         std::scoped_lock lock(posted_mutex_);
+        if (ending_) return;
         posted_.push_back(std::move(task));
     }
     PostMessageW(messages_, run_posted_message, 0, 0);
@@ -248,6 +265,7 @@ void Win32Platform::run_posted() {
     std::deque<std::function<void()>> tasks;
     {
         std::scoped_lock lock(posted_mutex_);
+        if (ending_) return;
         tasks.swap(posted_);
     }
     for (auto& task : tasks) task();
@@ -287,6 +305,15 @@ void Win32Platform::window_gone(HWND window) {
     if (std::erase_if(windows_, [window](const auto& entry) { return entry.second == window; }) &&
         windows_.empty())
         PostQuitMessage(0);
+}
+
+// A later start asked for this instance: its windows come back and to the front, as the user
+// expects of starting an app that already runs.
+void Win32Platform::present() {
+    for (const auto& [label, window] : windows_) {
+        if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+    }
 }
 
 std::vector<std::string> Win32Platform::window_labels() const {

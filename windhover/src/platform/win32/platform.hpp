@@ -19,6 +19,7 @@
 #include "platform/win32/handles.hpp"
 #include "platform/win32/image_decoder.hpp"
 #include "platform/win32/menus.hpp"
+#include "platform/win32/profile_lock.hpp"
 #include "platform/win32/webview/environment.hpp"
 #include "platform/win32/webview/web_host.hpp"
 #include "platform/win32/webview_runtime.hpp"
@@ -40,6 +41,7 @@ class Win32Platform final : public Platform,
 
     // The message-only window that carries posted work onto the loop.
     [[nodiscard]] Expected<void> start();
+    [[nodiscard]] bool handed_over() const override { return handed_over_; }
 
     [[nodiscard]] Loop& loop() override { return *this; }
     [[nodiscard]] Windows& windows() override { return *this; }
@@ -91,6 +93,7 @@ class Win32Platform final : public Platform,
     // An edit item of a menu, on what has the focus in the window's web view.
     [[nodiscard]] Expected<void> run_editing_command(HWND window, PredefinedItem item);
     void window_gone(HWND window);
+    void present();
     void window_resized(HWND window);
     [[nodiscard]] webview::WebHost* host(HWND window) const;
     void with_host(HWND window, void (webview::WebHost::*act)()) const;
@@ -100,6 +103,9 @@ class Win32Platform final : public Platform,
     PlatformEvents& events_;
     std::string identifier_;
     const WebPolicy& policy_;
+    // Held for the platform's life, let go after everything that uses the profile's folder.
+    std::unique_ptr<ProfileLock> profile_;
+    bool handed_over_ = false;
     WebViewRuntime webview_;
     // Made with the first window: the browser process the app's web views share.
     std::unique_ptr<webview::WebEnvironment> environment_;
@@ -115,6 +121,7 @@ class Win32Platform final : public Platform,
     std::map<std::string, HWND, std::less<>> windows_;
     std::mutex posted_mutex_;
     std::deque<std::function<void()>> posted_;
+    bool ending_ = false;  // under posted_mutex_: the platform has begun to go
     Fullscreen fullscreen_;
     Win32Dialogs dialogs_;
     Win32Menus menus_;

@@ -41,10 +41,13 @@ struct Lease {
     void* address;
     std::size_t length;
     ValuePtr reserved;
+    std::function<void()> gone;
 };
 
 gboolean let_go(gpointer data) {
-    std::unique_ptr<Lease>(static_cast<Lease*>(data)).reset();
+    const std::unique_ptr<Lease> lease(static_cast<Lease*>(data));
+    lease->reserved = {};
+    if (lease->gone) lease->gone();
     return G_SOURCE_REMOVE;
 }
 
@@ -75,8 +78,8 @@ std::optional<PageReserve> PageReserve::in(JSCContext* context) {
     return PageReserve(std::move(reserve));
 }
 
-std::expected<GObjectPtr<JSCValue>, std::string> PageReserve::map(JSCContext* context, int fd,
-                                                                  std::size_t size) const {
+std::expected<GObjectPtr<JSCValue>, std::string> PageReserve::map(
+    JSCContext* context, int fd, std::size_t size, std::function<void()> gone) const {
     const auto page = page_size();
     const auto length = (size + page - 1) / page * page;
     const auto pages = (length + reserve_page - 1) / reserve_page;
@@ -99,7 +102,8 @@ std::expected<GObjectPtr<JSCValue>, std::string> PageReserve::map(JSCContext* co
         if (!clear(address, length)) g_object_ref(reserved.get());  // kept for good
         return std::unexpected(std::string("cannot map the bytes"));
     }
-    auto lease = std::make_unique<Lease>(Lease{address, length, std::move(reserved)});
+    auto lease =
+        std::make_unique<Lease>(Lease{address, length, std::move(reserved), std::move(gone)});
     // The engine lets go of the lease through `released` whenever it lets go of the buffer, made
     // or not.
     auto buffer = ValuePtr::adopt(

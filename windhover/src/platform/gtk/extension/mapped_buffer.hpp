@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,9 +25,10 @@ class PageReserve {
     [[nodiscard]] static std::optional<PageReserve> in(JSCContext* context);
 
     // An ArrayBuffer over a private mapping of `fd`'s first `size` bytes (a sealed memory file
-    // of at least that size), or why not: the caller then copies.
-    [[nodiscard]] std::expected<GObjectPtr<JSCValue>, std::string> map(JSCContext* context, int fd,
-                                                                       std::size_t size) const;
+    // of at least that size), or why not: the caller then copies. `gone` is called on the main
+    // loop once the engine has let go of the buffer and its mapping is undone.
+    [[nodiscard]] std::expected<GObjectPtr<JSCValue>, std::string> map(
+        JSCContext* context, int fd, std::size_t size, std::function<void()> gone) const;
 
   private:
     explicit PageReserve(GObjectPtr<JSCValue> reserve) : reserve_(std::move(reserve)) {}

@@ -100,12 +100,27 @@ std::shared_ptr<Document> live(const Binding& binding) {
 // (measured: a 1-byte read 3-4 ms mapped against 1.6-2 ms copied; 256 KiB 2.6 against 3.3 ms).
 constexpr std::size_t mapped_from = std::size_t{64} << 10;
 
-std::expected<ValuePtr, std::string> array_buffer_from(const Document& document, int fd) {
-    auto* context = document.context.get();
+// A mapped buffer keeps the shell's memory file alive in this process until the engine collects
+// it: the shell is told so, and counts the bytes against the page until it hears the buffer has
+// gone, as a browser counts a tab's buffers as its memory.
+std::expected<ValuePtr, std::string> array_buffer_from(const std::shared_ptr<Document>& document,
+                                                       int fd, std::uint64_t id) {
+    auto* context = document->context.get();
     const auto size = sealed_size(fd, std::size_t{1} << 40);
     if (!size) return std::unexpected(size.error());
-    if (*size >= mapped_from && document.reserve) {
-        if (auto mapped = document.reserve->map(context, fd, *size)) return std::move(*mapped);
+    if (*size >= mapped_from && document->reserve) {
+        const std::weak_ptr<Document> weak = document;
+        auto gone = [weak, id] {
+            if (const auto still = weak.lock(); still && still->channel)
+                still->channel->send(Frame{
+                    .kind = FrameKind::released, .flags = 0, .id = id, .text = {}, .files = {}});
+        };
+        if (auto mapped = document->reserve->map(context, fd, *size, std::move(gone))) {
+            if (document->channel)
+                document->channel->send(
+                    Frame{.kind = FrameKind::kept, .flags = 0, .id = id, .text = {}, .files = {}});
+            return std::move(*mapped);
+        }
     }
     auto array = ValuePtr::adopt(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, *size));
     jsc_context_clear_exception(context);
@@ -124,7 +139,8 @@ std::expected<ValuePtr, std::string> array_buffer_from(const Document& document,
 }
 
 // An answer from the shell settles the call it belongs to.
-void answer_arrived(Document& document, Frame&& frame) {
+void answer_arrived(const std::shared_ptr<Document>& shared, Frame&& frame) {
+    auto& document = *shared;
     auto node = document.waiting.extract(frame.id);
     if (node.empty()) return;
     auto& [resolve, reject] = node.mapped();
@@ -132,7 +148,7 @@ void answer_arrived(Document& document, Frame&& frame) {
     if (frame.kind == FrameKind::bytes) {
         if (frame.files.size() != 1)
             return reject_with(context, reject, "the shell's answer lacks its bytes");
-        auto buffer = array_buffer_from(document, frame.files.front().get());
+        auto buffer = array_buffer_from(shared, frame.files.front().get(), frame.id);
         if (!buffer) return reject_with(context, reject, buffer.error());
         return settle(resolve, buffer->get());
     }
@@ -166,7 +182,7 @@ void frame_arrived(const std::weak_ptr<Document>& weak, Frame&& frame) {
         if (frame.kind == FrameKind::callback) return run_callback(*document, std::move(frame));
         if (frame.kind == FrameKind::value || frame.kind == FrameKind::error ||
             frame.kind == FrameKind::bytes)
-            return answer_arrived(*document, std::move(frame));
+            return answer_arrived(document, std::move(frame));
     } catch (const std::exception&) {
         // Out of memory while making the page's value: that promise stays unsettled, the web
         // process lives on.

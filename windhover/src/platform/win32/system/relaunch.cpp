@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/win32/system/wide_text.hpp"
+
 namespace windhover {
 
 bool relaunch_self() noexcept {
@@ -20,12 +22,16 @@ bool relaunch_self() noexcept {
     }
     // The command line is the quoted program path alone: the application takes no arguments.
     std::wstring command_line = L"\"" + program + L"\"";
+    // The new instance inherits this environment with the marker, which this one then drops.
+    const auto marker = win32::widen(restart_marker);
+    SetEnvironmentVariableW(marker.c_str(), L"1");
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-        return false;
+    const bool started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                                        FALSE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(marker.c_str(), nullptr);
+    if (!started) return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
