@@ -126,13 +126,15 @@ class MenuService final : public Service {
     std::expected<Node, std::string> keep(const Call& call, MenuNode node) {
         node.owner = call.caller.page;
         if (node.id.empty()) node.id = "item-" + std::to_string(next_id_++);
-        // Its texts and its place among its items; an icon is an image the page holds anyway.
-        auto claim = host_->budget().reserve(call.caller.page,
-                                             sizeof(MenuNode) + node.id.size() + node.text.size() +
-                                                 node.items.size() * sizeof(Node));
+        // The node carries its own claim, as a menu keeps it after the page closes its id; an
+        // icon's image carries the claim on its pixels in the same way.
+        auto claim = host_->budget().reserve(call.caller.page, node_bytes(node));
         if (!claim) return std::unexpected(std::move(claim.error()));
+        auto entry = host_->budget().reserve(call.caller.page, 0);
+        if (!entry) return std::unexpected(std::move(entry.error()));
+        node.claim = std::move(*claim);
         auto shared = std::make_shared<MenuNode>(std::move(node));
-        auto rid = host_->resources().add(call.caller.page, shared, std::move(*claim));
+        auto rid = host_->resources().add(call.caller.page, shared, std::move(*entry));
         if (!rid) return std::unexpected(rid.error());
         shared->rid = *rid;
         return shared;
@@ -209,14 +211,18 @@ class MenuService final : public Service {
             if (!icon) return std::unexpected(icon.error());
             node.icon = *icon;
         }
+        std::vector<Node> items;
         if (options.contains("items")) {
-            auto items = item_list(call, options["items"]);
-            if (!items) return std::unexpected(items.error());
-            if (auto inserted = insert_items(node, 0, *items); !inserted)
-                return std::unexpected(inserted.error());
+            auto listed = item_list(call, options["items"]);
+            if (!listed) return std::unexpected(listed.error());
+            items = std::move(*listed);
         }
         auto made = keep(call, std::move(node));
         if (!made) return std::unexpected(made.error());
+        if (auto placed = place(*made, 0, items); !placed) {
+            host_->resources().close(call.caller.page, (*made)->rid);
+            return std::unexpected(placed.error());
+        }
         return Value{describe(**made)};
     }
 
@@ -245,7 +251,25 @@ class MenuService final : public Service {
             return made ? *made : std::make_shared<MenuNode>();
         });
         if (!failure.empty()) return std::unexpected(failure);
+        // Each submenu was counted before its items went in.
+        for (const auto& submenu : menu->items)
+            if (auto held = submenu->claim.resize(node_bytes(*submenu)); !held)
+                return std::unexpected(held.error());
+        if (auto held = menu->claim.resize(node_bytes(*menu)); !held)
+            return std::unexpected(held.error());
         return Value{describe(*menu)};
+    }
+
+    // Puts `items` into `menu`, its longer list counted first.
+    static std::expected<void, std::string> place(const Node& menu, std::size_t position,
+                                                  std::span<const Node> items) {
+        if (items.empty()) return insert_items(menu, position, items);
+        const auto before = menu->claim.bytes();
+        if (auto held = menu->claim.resize(before + items.size() * sizeof(Node)); !held)
+            return held;
+        auto inserted = insert_items(menu, position, items);
+        if (!inserted) menu->claim.give_back(items.size() * sizeof(Node));
+        return inserted;
     }
 
     Result put(const Call& call, std::optional<std::size_t> position) {
@@ -253,9 +277,8 @@ class MenuService final : public Service {
         if (!menu) return std::unexpected(menu.error());
         auto items = item_list(call, call.args.contains("items") ? call.args["items"] : json());
         if (!items) return std::unexpected(items.error());
-        if (auto inserted = insert_items(**menu, position.value_or((*menu)->items.size()), *items);
-            !inserted)
-            return std::unexpected(inserted.error());
+        if (auto placed = place(*menu, position.value_or((*menu)->items.size()), *items); !placed)
+            return std::unexpected(placed.error());
         menus_.refresh_menus();
         return Value{json(nullptr)};
     }
@@ -286,10 +309,8 @@ class MenuService final : public Service {
         if (!holds_items(**menu)) return std::unexpected(a((*menu)->kind) + " holds no items");
         auto position = args::get<std::size_t>(call.args, "position");
         if (!position) return std::unexpected(position.error());
-        auto& items = (*menu)->items;
-        if (*position >= items.size()) return Value{json(nullptr)};
-        const auto removed = items[*position];
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*position));
+        const auto removed = remove_item_at(**menu, *position);
+        if (!removed) return Value{json(nullptr)};
         menus_.refresh_menus();
         return Value{describe(*removed)};
     }
@@ -393,7 +414,10 @@ class MenuService final : public Service {
         if (!node) return std::unexpected(node.error());
         auto text = args::get<std::string>(call.args, "text");
         if (!text) return std::unexpected(text.error());
-        (*node)->text = *text;
+        auto& claim = (*node)->claim;
+        if (auto held = claim.resize(claim.bytes() - (*node)->text.size() + text->size()); !held)
+            return std::unexpected(held.error());
+        (*node)->text = std::move(*text);
         menus_.refresh_menus();
         return Value{json(nullptr)};
     }

@@ -1,10 +1,13 @@
-// Image files to RGBA with gdk-pixbuf: every format its loaders know (PNG, JPEG, GIF, BMP,
-// ICO, TIFF, WebP where installed, ...). The size is checked before any pixel is allocated.
+// Image files to RGBA with gdk-pixbuf: the formats of the image commands, each read by the loader
+// of that format alone, so no other loader (a drawing's renderer among them) sees the bytes
+// whatever they claim to be. The size is checked from the header before a loader starts, and
+// again when the loader learns it.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "core/image_header.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "platform/gtk/image_file.hpp"
 
@@ -21,6 +24,30 @@ constexpr std::size_t slice_bytes = 16 * 1024;
 
 // The pixels copied between two looks at whether the page has gone.
 constexpr std::size_t band_bytes = 4 * 1024 * 1024;
+
+struct Loader {
+    ImageFormat format;
+    const char* name;
+};
+
+constexpr Loader loaders[] = {
+    {ImageFormat::png, "png"}, {ImageFormat::jpeg, "jpeg"}, {ImageFormat::gif, "gif"},
+    {ImageFormat::bmp, "bmp"}, {ImageFormat::ico, "ico"},   {ImageFormat::tiff, "tiff"},
+};
+
+std::expected<GObjectPtr<GdkPixbufLoader>, std::string> loader_of(ImageFormat format) {
+    const auto* entry = std::ranges::find(loaders, format, &Loader::format);
+    GError* raw = nullptr;
+    auto loader =
+        GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type(entry->name, &raw));
+    GErrorPtr error(raw);
+    if (!loader)
+        return std::unexpected(
+            "cannot decode the image: this system reads no " +
+            std::string(std::ranges::find(image_formats, format, &ImageFormatEntry::format)->name) +
+            " images");
+    return loader;
+}
 
 struct SizeCheck {
     std::string refused;
@@ -74,14 +101,22 @@ std::expected<Image, std::string> packed_rgba(GdkPixbuf* pixbuf, std::stop_token
 
 }  // namespace
 
-std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::uint8_t> bytes,
-                                                         std::stop_token stop) {
-    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+std::expected<Image, std::string> gtk::decode_image_file(
+    std::span<const std::uint8_t> bytes, std::stop_token stop,
+    std::chrono::steady_clock::time_point deadline) {
+    const auto header = read_image_header(bytes);
+    if (!header) return std::unexpected(header.error());
+    auto made = loader_of(header->format);
+    if (!made) return std::unexpected(made.error());
+    auto loader = std::move(*made);
     SizeCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
     GError* raw = nullptr;
     bool ok = true;
-    const auto going_on = [&] { return ok && check.refused.empty() && !stop.stop_requested(); };
+    const auto late = [&] { return std::chrono::steady_clock::now() >= deadline; };
+    const auto going_on = [&] {
+        return ok && check.refused.empty() && !stop.stop_requested() && !late();
+    };
     for (std::size_t at = 0; at < bytes.size() && going_on(); at += slice_bytes) {
         const auto slice = bytes.subspan(at, std::min(slice_bytes, bytes.size() - at));
         ok = gdk_pixbuf_loader_write(loader.get(), slice.data(), slice.size(), &raw);
@@ -93,6 +128,7 @@ std::expected<Image, std::string> gtk::decode_image_file(std::span<const std::ui
     if (!error) error.reset(raw);
     if (stop.stop_requested()) return std::unexpected(std::string(image_decoding_stopped));
     if (!check.refused.empty()) return std::unexpected(check.refused);
+    if (late()) return std::unexpected(std::string(image_decoding_too_long));
     auto* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!ok || !closed || !decoded)
         return std::unexpected(
