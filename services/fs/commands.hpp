@@ -5,10 +5,13 @@
 #include <windhover/host.hpp>
 #include <windhover/service.hpp>
 
+#include "directory_quota.hpp"
+
 namespace windhover::fs {
 
-// "mkdir": `path`, `options.recursive` -> null.
-[[nodiscard]] Result make_directory(Host& host, const Call& call);
+// "mkdir": `path`, `options.recursive` -> null; the folders it makes count against the page's
+// `quota`.
+[[nodiscard]] Result make_directory(Host& host, const Call& call, DirectoryQuota& quota);
 // "read_dir": `path` -> [{name, isDirectory, isFile, isSymlink}], by name; links not followed.
 [[nodiscard]] Result read_directory(Host& host, const Call& call);
 // "exists": `path` -> bool; a link counts as existing, whatever it points to.

@@ -1,5 +1,7 @@
 #include <windhover/scoped_files.hpp>
 
+#include <algorithm>
+
 #include "commands.hpp"
 
 namespace windhover::fs {
@@ -20,11 +22,18 @@ std::expected<bool, std::string> recursive_option(const nlohmann::json& args) {
 
 }  // namespace
 
-Result make_directory(Host& host, const Call& call) {
+Result make_directory(Host& host, const Call& call, DirectoryQuota& quota) {
     auto path = files::resolve_path(host, call);
     if (!path) return std::unexpected(std::move(path.error()));
     const auto recursive = recursive_option(call.args);
     if (!recursive) return std::unexpected(recursive.error());
+    // Without `recursive` only the last folder is made, whatever else is missing.
+    const auto missing = files::missing_directories(*path);
+    if (auto taken =
+            quota.take(call.caller.page, *recursive ? missing : std::min<std::size_t>(missing, 1));
+        !taken)
+        return std::unexpected("failed to create directory " + path->shown() + ": " +
+                               taken.error());
     if (auto made = files::make_directory(host, *path, *recursive); !made)
         return std::unexpected(std::move(made.error()));
     return nlohmann::json(nullptr);

@@ -8,8 +8,7 @@ namespace {
 
 using Handler = Result (*)(Host&, const Call&);
 
-constexpr std::array<std::pair<std::string_view, Handler>, 7> handlers{{
-    {"mkdir", &make_directory},
+constexpr std::array<std::pair<std::string_view, Handler>, 6> handlers{{
     {"read_dir", &read_directory},
     {"read_file", &read_file},
     {"read_text_file", &read_text_file},
@@ -27,11 +26,14 @@ class FsService final : public Service {
         if (settings && !settings->is_null() && !(settings->is_object() && settings->empty()))
             return std::unexpected(std::string("the fs service takes no settings"));
         host_ = &host;
+        host.on_page_end([this](PageId page) { quota_.forget(page); });
         return {};
     }
 
     [[nodiscard]] std::vector<Command> commands() override {
-        std::vector<Command> commands;
+        std::vector<Command> commands{{"mkdir", Runs::on_worker, answer([this](Call&& call) {
+                                           return make_directory(*host_, call, quota_);
+                                       })}};
         for (const auto& [command, handler] : handlers)
             commands.push_back({command, Runs::on_worker, answer([this, handler](Call&& call) {
                                     return handler(*host_, call);
@@ -41,6 +43,7 @@ class FsService final : public Service {
 
   private:
     Host* host_ = nullptr;
+    DirectoryQuota quota_;
 };
 
 }  // namespace

@@ -223,6 +223,27 @@ TEST_F(FsService, MakesDirectoriesSeveralLevelsDown) {
     }
 }
 
+// Counted are the folders a call makes: an existing one costs nothing, a recursive call each it
+// makes; the count belongs to the page and goes with it.
+TEST_F(FsService, APageMakesAFixedNumberOfFolders) {
+    const nlohmann::json recursive = {{"recursive", true}};
+    ASSERT_TRUE(invoke("mkdir", {{"path", "$APPDATA/q/a/b"}, {"options", recursive}}));
+    for (std::size_t i = 3; i < windhover::fs::DirectoryQuota::default_limit; ++i)
+        ASSERT_TRUE(fs("mkdir", "$APPDATA/q/" + std::to_string(i))) << i;
+    const auto full = fs("mkdir", "$APPDATA/q/one-more");
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error(),
+              "failed to create directory $APPDATA/q/one-more: the page has made as many folders "
+              "as it may (limit 4096)");
+    EXPECT_FALSE(stdfs::exists(data / "q/one-more"));
+    EXPECT_FALSE(invoke("mkdir", {{"path", "$APPDATA/q/x/y"}, {"options", recursive}}));
+    EXPECT_TRUE(invoke("mkdir", {{"path", "$APPDATA/q/a/b"}, {"options", recursive}}))
+        << "a folder that is there is no new one";
+    EXPECT_TRUE(invoke("mkdir", {{"path", "$APPDATA/q/other-page"}}, 1));
+    host.end_page(0);
+    EXPECT_TRUE(fs("mkdir", "$APPDATA/q/one-more")) << "the next page starts afresh";
+}
+
 TEST_F(FsService, OnAFirstRunMakesTheAppDirectoryItself) {
     stdfs::remove_all(host.root() / "cache");
     const auto flat = fs("mkdir", "$APPCACHE");

@@ -118,6 +118,10 @@ struct DirectoryEntry {
                                                               const ScopedPath& path,
                                                               bool recursive);
 
+// How many folders `make_directory` would create for `path` now: the missing part of it, from
+// the deepest of its folders that is there (the scope's own directory included).
+[[nodiscard]] std::size_t missing_directories(const ScopedPath& path);
+
 // Whether anything is there; a link counts, whatever it points to.
 [[nodiscard]] std::expected<bool, std::string> exists(const ScopedPath& path);
 
