@@ -48,7 +48,11 @@ TEST_F(FsService, ListsADirectoryWithoutFollowingLinks) {
     stdfs::create_directory(data / "b_dir");
     write(data / "a_file", "x");
     stdfs::create_symlink("a_file", data / "c_link");
-    write(data / std::string("d_\xFF"), "x");  // a file name that is not UTF-8
+    // File names that are not UTF-8, which any stand-in text would make one name, or another
+    // entry's: neither is listed.
+    write(data / std::string("d_\xFF"), "x");
+    write(data / std::string("d_\xFE"), "x");
+    write(data / "d_\xEF\xBF\xBD", "x");
     const auto listing = fs("read_dir", "$APPDATA");
     ASSERT_TRUE(listing) << listing.error();
     const auto entry = [](std::string name, bool dir, bool file, bool link) {
@@ -60,7 +64,8 @@ TEST_F(FsService, ListsADirectoryWithoutFollowingLinks) {
                                  entry("b_dir", true, false, false),
                                  entry("c_link", false, false, true),
                                  entry("d_\xEF\xBF\xBD", false, true, false),
-                             }));
+                             }))
+        << "one entry, the file really called so";
     ASSERT_TRUE(fs("read_dir", "$APPDATA/b_dir"));
     EXPECT_EQ(json(fs("read_dir", "$APPDATA/b_dir")), nlohmann::json::array());
 }
@@ -284,7 +289,6 @@ TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
         "",
         "$NOWHERE/notes.txt",
         nul,
-        "$APPDATA/" + std::string(5000, 'a'),
     };
 #if !defined(_WIN32)
     // Linux denies the folder itself too.
@@ -298,6 +302,12 @@ TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
             EXPECT_EQ(result.error(), "forbidden path: " + path) << command;
         }
     }
+    // Too long for any system to open: refused as a forbidden path, with why.
+    const auto long_path = "$APPDATA/" + std::string(5000, 'a');
+    const auto too_long = fs("read_file", long_path);
+    ASSERT_FALSE(too_long);
+    EXPECT_EQ(too_long.error(),
+              "forbidden path: " + long_path + " (longer than the 4096 bytes a path may have)");
     const auto made = invoke("mkdir", {{"path", "$APPLOCALDATA/x/../" + webview + "/data/new"},
                                        {"options", {{"recursive", true}}}});
     ASSERT_FALSE(made);

@@ -102,7 +102,7 @@ struct EntryKind {
 };
 
 struct DirectoryEntry {
-    std::string name;  // UTF-8; what is not well-formed in the system's name becomes U+FFFD
+    std::string name;  // UTF-8: an entry whose name is not is left out of the listing
     EntryKind kind;
 };
 

@@ -33,7 +33,11 @@ std::expected<Beneath, std::string> check_path(std::string_view given,
     const auto forbidden = [&] { return std::unexpected("forbidden path: " + std::string(given)); };
     auto absolute = absolute_path(given, lookup);
     if (!absolute) {
-        if (absolute.error().kind == PathError::Kind::refused) return forbidden();
+        const auto& refusal = absolute.error();
+        if (refusal.kind == PathError::Kind::refused && refusal.told)
+            return std::unexpected("forbidden path: " + std::string(given) + " (" + refusal.detail +
+                                   ")");
+        if (refusal.kind == PathError::Kind::refused) return forbidden();
         return std::unexpected(std::move(absolute.error().detail));
     }
     auto beneath = match_scope(*absolute, scopes, lookup);

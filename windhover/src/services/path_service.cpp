@@ -30,6 +30,19 @@ std::string text(const fs::path& path) {
     return path.string();
 }
 
+// `tail` below `directory`, as the answer promises: a tail that is absolute, names a drive, or
+// climbs out of the directory with ".." is refused rather than answered as a path elsewhere.
+std::expected<fs::path, std::string> joined_below(const fs::path& directory,
+                                                  const std::string& tail) {
+    if (tail.empty()) return directory;
+    const auto relative = fs::path(tail).lexically_normal();
+    if (relative.has_root_name() || relative.has_root_directory() ||
+        *relative.begin() == fs::path(".."))
+        return std::unexpected("argument \"path\" must lie below the directory; \"" + tail +
+                               "\" does not");
+    return (directory / relative).lexically_normal();
+}
+
 class PathService final : public Service {
   public:
     [[nodiscard]] std::string_view name() const override { return "path"; }
@@ -93,7 +106,9 @@ class PathService final : public Service {
         if (!directory) return std::unexpected(directory.error());
         auto tail = args::get_or<std::string>(args, "path", "");
         if (!tail) return std::unexpected(tail.error());
-        return Value{text(tail->empty() ? *directory : (*directory / *tail).lexically_normal())};
+        auto joined = joined_below(*directory, *tail);
+        if (!joined) return std::unexpected(joined.error());
+        return Value{text(*joined)};
     }
 
     static Result resolve(const json& args) {
