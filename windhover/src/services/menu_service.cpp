@@ -219,7 +219,9 @@ class MenuService final : public Service {
         }
         auto made = keep(call, std::move(node));
         if (!made) return std::unexpected(made.error());
-        if (auto placed = place(*made, 0, items); !placed) {
+        if (auto placed =
+                items.empty() ? std::expected<void, std::string>{} : place(*made, 0, items);
+            !placed) {
             host_->resources().close(call.caller.page, (*made)->rid);
             return std::unexpected(placed.error());
         }
