@@ -150,8 +150,13 @@
   }
 
   // Items of 8 MiB texts left in a menu with their ids closed: made so, then made short and
-  // given the long text afterwards.
+  // given the long text afterwards. Three images the page keeps take most of its budget first,
+  // so the texts fill the rest in a few dozen calls.
   async function textsInMenus() {
+    const body = new Uint8Array(side * side * 4).fill(90).buffer;
+    const images = [];
+    for (let i = 0; i < 3; i++)
+      images.push(await invoke("plugin:image|new", { width: side, height: side }, body));
     const text = "t".repeat(8 * MiB);
     const made = async (item) => {
       const made = await outcome("plugin:menu|new", { kind: "MenuItem", options: { text: item } });
@@ -178,9 +183,10 @@
         kept[way] = round + 1;
       }
       expect(last && last.error === budgetFull, `${way}: ${JSON.stringify(last)}`);
-      expect(kept[way] > 64 && kept[way] < 128, `${way}: ${kept[way]} texts of 8 MiB kept`);
+      expect(kept[way] > 16 && kept[way] < 32, `${way}: ${kept[way]} texts of 8 MiB kept`);
       await invoke("plugin:resources|close", { rid: menu });
     }
+    for (const rid of images) await invoke("plugin:resources|close", { rid });
     return kept;
   }
 
