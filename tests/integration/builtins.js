@@ -57,6 +57,9 @@
     const check = (await invoke("plugin:menu|new", { kind: "Check", options: { text: "Two", checked: true } })).rid;
     const icon = (await invoke("plugin:menu|new", { kind: "Icon", options: { text: "Three", icon: image } })).rid;
     await invoke("plugin:menu|append", { rid: submenu, items: [item, check, icon] });
+    // An item has one place: those put in below are new ones.
+    const first = (await invoke("plugin:menu|new", { kind: "MenuItem", options: { text: "Zero" } })).rid;
+    const second = (await invoke("plugin:menu|new", { kind: "MenuItem", options: { text: "Half" } })).rid;
     const lines = await invoke("plugin:fs|read_text_file_lines", { path: "$APPDATA/hello.txt" });
     const spare = await invoke("plugin:image|new", { width: 1, height: 1 }, new Uint8Array(4));
     const cb = internals.callback(() => {});
@@ -82,8 +85,8 @@
       ["image|size", { rid: image }, { rid: "one" }],
       ["menu|new", { kind: "MenuItem", options: { text: "Four" } }, { kind: "Nothing" }],
       ["menu|append", { rid: menu, items: [submenu] }, { rid: item, items: [check] }],
-      ["menu|prepend", { rid: submenu, items: [item] }, { rid: submenu, items: [menu] }],
-      ["menu|insert", { rid: submenu, items: [check], position: 1 }, { rid: submenu, items: [check], position: 99 }],
+      ["menu|prepend", { rid: submenu, items: [first] }, { rid: submenu, items: [menu] }],
+      ["menu|insert", { rid: submenu, items: [second], position: 1 }, { rid: submenu, items: [check], position: 99 }],
       ["menu|remove", { rid: submenu, item: check }, { rid: submenu, item: menu }],
       ["menu|remove_at", { rid: submenu, position: 0 }, { rid: submenu, position: -1 }],
       ["menu|items", { rid: submenu }, { rid: item }],

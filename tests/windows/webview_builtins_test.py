@@ -60,6 +60,9 @@ SETUP = [
      "label": "icon"},
     {"cmd": "menu|append", "args": {"rid": ref("submenu.rid"),
                                     "items": [ref("item.rid"), ref("check.rid"), ref("icon.rid")]}},
+    # An item has one place: those the rows put in are new ones.
+    {"cmd": "menu|new", "args": {"kind": "MenuItem", "options": {"text": "Zero"}}, "label": "first"},
+    {"cmd": "menu|new", "args": {"kind": "MenuItem", "options": {"text": "Half"}}, "label": "second"},
     {"cmd": "fs|read_text_file_lines", "args": {"path": "$APPDATA/hello.txt"}, "label": "lines"},
     {"cmd": "image|new", "args": {"width": 1, "height": 1}, "body": body(bytes(4)), "label": "spare"},
 ]
@@ -69,6 +72,7 @@ UNKNOWN = {"bogus": 1}
 FAR = 2 ** 52
 IMAGE, SPARE, LINES = ref("image"), ref("spare"), ref("lines")
 MENU, SUBMENU, ITEM, CHECK, ICON = (ref(f"{m}.rid") for m in ("menu", "submenu", "item", "check", "icon"))
+FIRST, SECOND = ref("first.rid"), ref("second.rid")
 
 
 def call(args=None, data=None):
@@ -101,8 +105,8 @@ ROWS = [
     ["image|size", call({"rid": IMAGE}), call({"rid": "one"})],
     ["menu|new", call({"kind": "MenuItem", "options": {"text": "Four"}}), call({"kind": "Nothing"})],
     ["menu|append", call({"rid": MENU, "items": [SUBMENU]}), call({"rid": ITEM, "items": [CHECK]})],
-    ["menu|prepend", call({"rid": SUBMENU, "items": [ITEM]}), call({"rid": SUBMENU, "items": [MENU]})],
-    ["menu|insert", call({"rid": SUBMENU, "items": [CHECK], "position": 1}),
+    ["menu|prepend", call({"rid": SUBMENU, "items": [FIRST]}), call({"rid": SUBMENU, "items": [MENU]})],
+    ["menu|insert", call({"rid": SUBMENU, "items": [SECOND], "position": 1}),
      call({"rid": SUBMENU, "items": [CHECK], "position": 99})],
     ["menu|remove", call({"rid": SUBMENU, "item": CHECK}), call({"rid": SUBMENU, "item": MENU})],
     ["menu|remove_at", call({"rid": SUBMENU, "position": 0}), call({"rid": SUBMENU, "position": -1})],

@@ -301,6 +301,7 @@ class MenuService final : public Service {
         if (!remove_item(**menu, **item))
             return std::unexpected("item " + std::to_string((*item)->rid) + " is not in menu " +
                                    std::to_string((*menu)->rid));
+        (*menu)->claim.give_back(sizeof(Node));
         menus_.refresh_menus();
         return Value{json(nullptr)};
     }
@@ -313,6 +314,7 @@ class MenuService final : public Service {
         if (!position) return std::unexpected(position.error());
         const auto removed = remove_item_at(**menu, *position);
         if (!removed) return Value{json(nullptr)};
+        (*menu)->claim.give_back(sizeof(Node));
         menus_.refresh_menus();
         return Value{describe(*removed)};
     }
