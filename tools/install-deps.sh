@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libx11-dev libxext-dev libxdamage-dev
   clang libclang-rt-14-dev

@@ -17,9 +17,9 @@ namespace {
 struct Greeting {
     std::string name;
     int times = 1;
-    static constexpr auto fields = windhover::fields(
-        windhover::field("name", &Greeting::name, {.max_bytes = 256}),
-        windhover::defaulted("times", &Greeting::times, {.min = 1, .max = 10}));
+    static constexpr auto fields =
+        windhover::fields(windhover::field("name", &Greeting::name, {.max_bytes = 256}),
+                          windhover::defaulted("times", &Greeting::times, {.min = 1, .max = 10}));
 };
 
 // The app's own service: page script calls it as "plugin:greeter|greet".

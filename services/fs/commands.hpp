@@ -8,6 +8,8 @@
 #include <windhover/resources.hpp>
 #include <windhover/service.hpp>
 
+#include "directory_quota.hpp"
+
 namespace windhover::fs {
 
 struct PathArgs {
@@ -32,8 +34,10 @@ struct NextLine {
     static constexpr auto fields = windhover::fields(field("rid", &NextLine::rid, resource_ids));
 };
 
-// "mkdir" -> null; with `options.recursive`, missing parents are made too.
-[[nodiscard]] Result make_directory(Host& host, const Call& call, const MakeDirectory& args);
+// "mkdir" -> null; with `options.recursive`, missing parents are made too. The folders it makes
+// count against the page's `quota`.
+[[nodiscard]] Result make_directory(Host& host, const Call& call, const MakeDirectory& args,
+                                    DirectoryQuota& quota);
 // "read_dir" -> [{name, isDirectory, isFile, isSymlink}], by name; links not followed.
 [[nodiscard]] Result read_directory(Host& host, const Call& call, const PathArgs& args);
 // "exists" -> bool; a link counts as existing, whatever it points to.

@@ -1,12 +1,21 @@
 #include <windhover/scoped_files.hpp>
 
+#include <algorithm>
+
 #include "commands.hpp"
 
 namespace windhover::fs {
 
-Result make_directory(Host& host, const Call& call, const MakeDirectory& args) {
+Result make_directory(Host& host, const Call& call, const MakeDirectory& args,
+                      DirectoryQuota& quota) {
     auto path = files::resolve_path(host, call, args.path);
     if (!path) return std::unexpected(std::move(path.error()));
+    // Without `recursive` only the last folder is made, whatever else is missing.
+    const auto missing = files::missing_directories(*path);
+    if (auto taken = quota.take(
+            call.caller.page, args.options.recursive ? missing : std::min<std::size_t>(missing, 1));
+        !taken)
+        return std::unexpected(in("failed to create directory " + path->shown(), taken.error()));
     if (auto made = files::make_directory(host, *path, args.options.recursive); !made)
         return std::unexpected(std::move(made.error()));
     return nlohmann::json(nullptr);

@@ -7,11 +7,16 @@ namespace {
 
 class FsService final : public Service {
   public:
-    explicit FsService(Host& host) : host_(host) {}
+    explicit FsService(Host& host) : host_(host) {
+        host.on_page_end([this](PageId page) { quota_.forget(page); });
+    }
 
     [[nodiscard]] std::vector<Command> commands() override {
         return {
-            row<MakeDirectory>("mkdir", &make_directory),
+            command<MakeDirectory>("mkdir", Runs::on_worker,
+                                   [this](Call& call, const MakeDirectory& args) {
+                                       return make_directory(host_, call, args, quota_);
+                                   }),
             row<PathArgs>("read_dir", &read_directory),
             row<PathArgs>("read_file", &read_file),
             row<PathArgs>("read_text_file", &read_text_file),
@@ -31,6 +36,7 @@ class FsService final : public Service {
     }
 
     Host& host_;
+    DirectoryQuota quota_;  // the folders each page has made
 };
 
 }  // namespace

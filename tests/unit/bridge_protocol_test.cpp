@@ -1,4 +1,5 @@
 #include "core/bridge_protocol.hpp"
+#include "core/json_text_size.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,22 @@ std::vector<std::pair<std::string, std::string>> argument_shapes() {
         {"nested", repeat(R"({"x":[)", R"({"a":[{"b":null}]})", "]}")},
         {"one long string", R"({"x":")" + std::string(200000, 'y') + R"("})"},
     };
+}
+
+// An answer's text is counted before it is written: the count is what the encoder writes.
+TEST(Encode, AStringsTextSizeIsKnownBeforeItIsWritten) {
+    const std::string cases[] = {
+        "",
+        "plain words",
+        std::string(1000, '\0'),
+        "\"quoted\" \\ back\b\f\n\r\t and \x01\x1f\x7f",
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+    };
+    for (const auto& text : cases)
+        EXPECT_EQ(json_string_size(text), encode_json(nlohmann::json(text)).size()) << text;
+    // Ill-formed bytes become U+FFFD: the count does not fall short of them.
+    for (const std::string text : {"\xff", "ok \xc3", "\xed\xa0\x80 \xc3\xa9"})
+        EXPECT_GE(json_string_size(text), encode_json(nlohmann::json(text)).size()) << text;
 }
 
 TEST(DecodedSize, BoundsWhatDecodingTakes) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "context.hpp"
+#include "fs/directory_quota.hpp"
 #include "fs/fs.hpp"
 #include "service_test_host.hpp"
 

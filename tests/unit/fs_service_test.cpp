@@ -49,7 +49,11 @@ TEST_F(FsService, ListsADirectoryWithoutFollowingLinks) {
     stdfs::create_directory(data / "b_dir");
     write(data / "a_file", "x");
     stdfs::create_symlink("a_file", data / "c_link");
-    write(data / std::string("d_\xFF"), "x");  // a file name that is not UTF-8
+    // File names that are not UTF-8, which any stand-in text would make one name, or another
+    // entry's: neither is listed.
+    write(data / std::string("d_\xFF"), "x");
+    write(data / std::string("d_\xFE"), "x");
+    write(data / "d_\xEF\xBF\xBD", "x");
     const auto listing = fs("read_dir", "$APPDATA");
     ASSERT_TRUE(listing) << listing.error();
     const auto entry = [](std::string name, bool dir, bool file, bool link) {
@@ -61,7 +65,8 @@ TEST_F(FsService, ListsADirectoryWithoutFollowingLinks) {
                                  entry("b_dir", true, false, false),
                                  entry("c_link", false, false, true),
                                  entry("d_\xEF\xBF\xBD", false, true, false),
-                             }));
+                             }))
+        << "one entry, the file really called so";
     ASSERT_TRUE(fs("read_dir", "$APPDATA/b_dir"));
     EXPECT_EQ(json(fs("read_dir", "$APPDATA/b_dir")), nlohmann::json::array());
 }
@@ -221,6 +226,25 @@ TEST_F(FsService, MakesDirectoriesSeveralLevelsDown) {
     }
 }
 
+// Counted are the folders a call makes: an existing one costs nothing, a recursive call each it
+// makes; the count belongs to the page and goes with it.
+TEST_F(FsService, APageMakesAFixedNumberOfFolders) {
+    const nlohmann::json recursive = {{"recursive", true}};
+    ASSERT_TRUE(invoke("mkdir", {{"path", "$APPDATA/q/a/b"}, {"options", recursive}}));
+    for (std::size_t i = 3; i < windhover::fs::DirectoryQuota::default_limit; ++i)
+        ASSERT_TRUE(fs("mkdir", "$APPDATA/q/" + std::to_string(i))) << i;
+    const auto full = fs("mkdir", "$APPDATA/q/one-more");
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().kind, ErrorKind::limit) << full.error();
+    EXPECT_FALSE(stdfs::exists(data / "q/one-more"));
+    EXPECT_FALSE(invoke("mkdir", {{"path", "$APPDATA/q/x/y"}, {"options", recursive}}));
+    EXPECT_TRUE(invoke("mkdir", {{"path", "$APPDATA/q/a/b"}, {"options", recursive}}))
+        << "a folder that is there is no new one";
+    EXPECT_TRUE(invoke("mkdir", {{"path", "$APPDATA/q/other-page"}}, 1));
+    host.end_page(0);
+    EXPECT_TRUE(fs("mkdir", "$APPDATA/q/one-more")) << "the next page starts afresh";
+}
+
 TEST_F(FsService, OnAFirstRunMakesTheAppDirectoryItself) {
     stdfs::remove_all(host.root() / "cache");
     const auto flat = fs("mkdir", "$APPCACHE");
@@ -261,7 +285,6 @@ TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
         "",
         "$NOWHERE/notes.txt",
         nul,
-        "$APPDATA/" + std::string(5000, 'a'),
     };
 #if !defined(_WIN32)
     // Linux denies the folder itself too.
@@ -275,6 +298,13 @@ TEST_F(FsService, RefusesPathsOutsideTheScopeAndTouchesNothing) {
             EXPECT_EQ(result.error().message, "forbidden path: " + path) << command;
         }
     }
+    // Too long for any system to open: refused as a forbidden path, with why.
+    const auto long_path = "$APPDATA/" + std::string(5000, 'a');
+    const auto too_long = fs("read_file", long_path);
+    ASSERT_FALSE(too_long);
+    EXPECT_EQ(too_long.error().kind, ErrorKind::refused);
+    EXPECT_TRUE(too_long.error().message.starts_with("forbidden path: " + long_path + " ("))
+        << too_long.error();
     const auto made = invoke("mkdir", {{"path", "$APPLOCALDATA/x/../" + webview + "/data/new"},
                                        {"options", {{"recursive", true}}}});
     ASSERT_FALSE(made);

@@ -4,7 +4,6 @@
 
 namespace {
 
-using windhover::files::lossy_utf8;
 using windhover::files::valid_utf8;
 
 TEST(Utf8, AcceptsWellFormedTextOnly) {
@@ -32,17 +31,6 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
     };
     for (const auto& [bytes, valid] : cases)
         EXPECT_EQ(valid_utf8(bytes), valid) << testing::PrintToString(std::string(bytes));
-}
-
-TEST(Utf8, LossyReplacesEachBadByteAndKeepsTheRest) {
-    EXPECT_EQ(lossy_utf8("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(lossy_utf8("a\xFF"
-                         "b"),
-              "a\xEF\xBF\xBD"
-              "b");
-    EXPECT_EQ(lossy_utf8("\xC3"), "\xEF\xBF\xBD");
-    EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_TRUE(valid_utf8(lossy_utf8("\xF0\x9F\x8E\xFF\xC0\xAF")));
 }
 
 }  // namespace

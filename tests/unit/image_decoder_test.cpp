@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <stop_token>
 #include <utility>
 #include <vector>
 
+#include "core/image_header.hpp"
 #include "platform/gtk/image_file.hpp"
+
+// After the standard headers: libjpeg's header needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 namespace windhover {
 namespace {
@@ -129,6 +135,78 @@ TEST(ImageDecoder, DecodesAFileOfManySlicesAndGivesUpOnceTheCallerHasGone) {
     const auto stopped = gtk::decode_image_file(file, gone.get_token());
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().kind, ErrorKind::refused);
+}
+
+// A grey 64 x 48 progressive JPEG by libjpeg's usual progression (ten scans), its last scan then
+// repeated until the file holds `scans` of them: the decoder redoes such a scan without complaint.
+std::vector<std::uint8_t> progressive_jpeg(std::size_t scans) {
+    constexpr int width = 64, height = 48;
+    jpeg_compress_struct encoder{};
+    jpeg_error_mgr errors{};
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&encoder, &buffer, &size);
+    encoder.image_width = width;
+    encoder.image_height = height;
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_simple_progression(&encoder);
+    jpeg_start_compress(&encoder, TRUE);
+    std::vector<JSAMPLE> row(width * 3, 128);
+    while (encoder.next_scanline < encoder.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&encoder, rows, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    const std::size_t written_scans = static_cast<std::size_t>(encoder.num_scans);
+    jpeg_destroy_compress(&encoder);
+    std::vector<std::uint8_t> file(buffer, buffer + size);
+    std::free(buffer);
+
+    std::size_t last = file.size() - 2;
+    while (!(file[last] == 0xff && file[last + 1] == 0xda)) --last;
+    const std::vector<std::uint8_t> scan(file.begin() + static_cast<std::ptrdiff_t>(last),
+                                         file.end() - 2);
+    for (std::size_t more = written_scans; more < scans; ++more)
+        file.insert(file.end() - 2, scan.begin(), scan.end());
+    return file;
+}
+
+TEST(ImageDecoder, ProgressiveJpegDecodesUpToTheScanLimitAndNoFurther) {
+    for (const std::size_t scans : {std::size_t{10}, max_jpeg_scans}) {
+        const auto image = gtk::decode_image_file(progressive_jpeg(scans));
+        ASSERT_TRUE(image) << scans << " scans: " << image.error();
+        EXPECT_EQ(image->width, 64u);
+        EXPECT_EQ(image->rgba[0], 128) << scans << " scans";
+    }
+    const auto refused = gtk::decode_image_file(progressive_jpeg(1000));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::limit) << refused.error();
+}
+
+// The loaders this system has besides the image commands' formats are never asked.
+TEST(ImageDecoder, ReadsNoFormatBeyondTheImageCommands) {
+    const std::string svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' "
+        "height='8'/></svg>";
+    auto xpm = std::string("/* XPM */\nstatic char * x[] = {\"1 1 1 1\", \"a c #000\", \"a\"};\n");
+    for (const auto& text : {svg, xpm}) {
+        const auto image =
+            gtk::decode_image_file(std::vector<std::uint8_t>(text.begin(), text.end()));
+        ASSERT_FALSE(image) << text;
+        EXPECT_EQ(image.error().kind, ErrorKind::bad_argument) << image.error();
+    }
+}
+
+TEST(ImageDecoder, GivesUpOnceItsTimeIsOver) {
+    const auto [file, rgba] = noisy_png(300, 200);
+    const auto late = gtk::decode_image_file(
+        file, {}, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().kind, ErrorKind::limit) << late.error();
 }
 
 }  // namespace

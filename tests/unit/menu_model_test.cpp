@@ -15,8 +15,8 @@ TEST(MenuModel, ItemsGoInOrderAtTheirPosition) {
     auto menu = node(MenuKind::menu);
     auto a = node(MenuKind::item, "a"), b = node(MenuKind::item, "b"),
          c = node(MenuKind::check, "c");
-    ASSERT_TRUE(insert_items(*menu, 0, std::vector{a, c}));
-    ASSERT_TRUE(insert_items(*menu, 1, std::vector{b}));
+    ASSERT_TRUE(insert_items(menu, 0, std::vector{a, c}));
+    ASSERT_TRUE(insert_items(menu, 1, std::vector{b}));
     ASSERT_EQ(menu->items, (std::vector{a, b, c}));
     EXPECT_TRUE(remove_item(*menu, *b));
     EXPECT_FALSE(remove_item(*menu, *b));
@@ -27,8 +27,8 @@ TEST(MenuModel, RefusesWhatCannotBeAndChangesNothingThen) {
     auto menu = node(MenuKind::menu), file = node(MenuKind::submenu),
          recent = node(MenuKind::submenu);
     auto item = node(MenuKind::item);
-    ASSERT_TRUE(insert_items(*menu, 0, std::vector{file}));
-    ASSERT_TRUE(insert_items(*file, 0, std::vector{recent}));
+    ASSERT_TRUE(insert_items(menu, 0, std::vector{file}));
+    ASSERT_TRUE(insert_items(file, 0, std::vector{recent}));
 
     const struct {
         const char* what;
@@ -42,13 +42,28 @@ TEST(MenuModel, RefusesWhatCannotBeAndChangesNothingThen) {
         {"a submenu inside itself", file, 0, {item, file}},
         {"a submenu inside its own child", recent, 0, {file}},
         {"no item", file, 0, {nullptr}},
+        {"an item placed already", menu, 0, {recent}},
+        {"one item twice", recent, 0, {item, item}},
     };
     for (const auto& [what, into, position, items] : refused) {
         const auto before = into->items;
-        EXPECT_FALSE(insert_items(*into, position, items)) << what;
+        EXPECT_FALSE(insert_items(into, position, items)) << what;
         EXPECT_EQ(into->items, before) << what;
     }
-    EXPECT_TRUE(insert_items(*recent, 0, std::vector{item, item})) << "one item may show twice";
+}
+
+// A native menu item has one parent: an item placed once is free again only once it is out.
+TEST(MenuModel, AnItemHasOnePlaceAndIsFreeOnceOutOfIt) {
+    auto menu = node(MenuKind::menu), edit = node(MenuKind::submenu), item = node(MenuKind::item);
+    ASSERT_TRUE(insert_items(edit, 0, std::vector{item}));
+    ASSERT_FALSE(insert_items(menu, 0, std::vector{item}));
+    EXPECT_TRUE(remove_item(*edit, *item));
+    ASSERT_TRUE(insert_items(menu, 0, std::vector{item}));
+    EXPECT_EQ(remove_item_at(*menu, 0), item);
+    EXPECT_EQ(remove_item_at(*menu, 0), nullptr);
+    ASSERT_TRUE(insert_items(edit, 0, std::vector{item}));
+    edit.reset();  // the submenu is gone, and its place with it
+    EXPECT_TRUE(insert_items(menu, 0, std::vector{item}));
 }
 
 TEST(MenuModel, KindsAndPredefinedItemsByName) {
@@ -79,6 +94,9 @@ TEST(MenuModel, DefaultMenuBarIsFileEditViewWindowOfPredefinedItems) {
     EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&View", "&Window"}));
     EXPECT_EQ(made, 1 + 4 + 3 + 8 + 1 + 2)
         << "every node is made through the callback, so each gets a number";
+    for (const auto& submenu : menu->items)
+        for (const auto& item : submenu->items)
+            EXPECT_EQ(item->parent.lock(), submenu) << "its items have their place";
 }
 
 TEST(Accelerator, ParsesWhatPageScriptWrites) {

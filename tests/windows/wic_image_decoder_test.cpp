@@ -157,6 +157,20 @@ Bytes bitmap_header(std::int32_t width, std::int32_t height) {
     return bytes;
 }
 
+Bytes text_bytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// The JPEG with its last scan written `scans` times in all.
+Bytes repeated_scans(Bytes file, std::size_t scans) {
+    std::size_t last = file.size() - 2;
+    while (!(file[last] == 0xff && file[last + 1] == 0xda)) --last;
+    const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(last), file.end() - 2);
+    for (std::size_t more = 1; more < scans; ++more)
+        file.insert(file.end() - 2, scan.begin(), scan.end());
+    return file;
+}
+
 TEST(WicImageDecoder, RefusesWhatIsNoImageOrTooLarge) {
     struct Case {
         const char* name;
@@ -171,7 +185,13 @@ TEST(WicImageDecoder, RefusesWhatIsNoImageOrTooLarge) {
         {"nothing", {}, "cannot decode the image: the file is empty"},
         {"no image format",
          {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
-         "cannot decode the image: not an image format this system reads"},
+         "cannot decode the image: not a format the image commands take (PNG, JPEG, GIF, BMP, "
+         "ICO, TIFF)"},
+        // A drawing goes to no codec the system may have for it: its cost is what it draws.
+        {"an SVG drawing", text_bytes("<svg xmlns='http://www.w3.org/2000/svg'/>"),
+         "cannot decode the image: not a format the image commands take"},
+        {"a JPEG of a thousand scans", repeated_scans(read_file(fixture("photo_444.jpg")), 1000),
+         "cannot decode the image: a JPEG of more than 64 scans"},
         {"a PNG cut in half", truncated, "cannot decode the image: "},
         {"a JPEG cut in half", cut_jpeg, "cannot decode the image: "},
         // 2^16 x 2^16 is 16 GiB of pixels: refused from the header, before any is decoded (the

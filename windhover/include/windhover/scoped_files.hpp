@@ -104,7 +104,7 @@ struct EntryKind {
 };
 
 struct DirectoryEntry {
-    std::string name;  // UTF-8; what is not well-formed in the system's name becomes U+FFFD
+    std::string name;  // UTF-8: an entry whose name is not is left out of the listing
     EntryKind kind;
 };
 
@@ -117,6 +117,10 @@ struct DirectoryEntry {
 // has no say in, and only when the scope lets that directory itself through.
 [[nodiscard]] Expected<void> make_directory(const Host& host, const ScopedPath& path,
                                             bool recursive);
+
+// How many folders `make_directory` would create for `path` now: the missing part of it, from
+// the deepest of its folders that is there (the scope's own directory included).
+[[nodiscard]] std::size_t missing_directories(const ScopedPath& path);
 
 // Whether anything is there; a link counts, whatever it points to.
 [[nodiscard]] Expected<bool> exists(const ScopedPath& path);

@@ -10,6 +10,7 @@
 
 #include "core/bridge_protocol.hpp"
 #include "core/error_text.hpp"
+#include "core/json_text_size.hpp"
 #include "core/random_token.hpp"
 
 namespace windhover::bridge {
@@ -51,6 +52,11 @@ class Dispatcher::Pending {
         };
         if (!result) return refused(result.error());
         if (auto* json = std::get_if<nlohmann::json>(&*result)) {
+            // Escaped, a string can take six times its bytes: the string and its text count
+            // before the text is written.
+            if (const auto* string = json->get_ptr<const std::string*>())
+                if (auto held = slot_.resize(string->size() + json_string_size(*string)); !held)
+                    return refused(held.error());
             auto text = encode_json(*json);
             if (auto held = slot_.resize(text.size()); !held) return refused(held.error());
             return Answer{

@@ -43,6 +43,12 @@ bool contains(const MenuNode& menu, const MenuNode& target) {
                                [&](const auto& child) { return contains(*child, target); });
 }
 
+// Appends a node made for it; only for menus built here, whose nodes are all new.
+void adopt(const std::shared_ptr<MenuNode>& menu, std::shared_ptr<MenuNode> item) {
+    item->parent = menu;
+    menu->items.push_back(std::move(item));
+}
+
 }  // namespace
 
 std::string_view kind_name(MenuKind kind) {
@@ -73,31 +79,48 @@ std::optional<Accelerator> predefined_accelerator(PredefinedItem item) {
     return parsed ? std::optional(*parsed) : std::nullopt;
 }
 
-Expected<void> insert_items(MenuNode& into, std::size_t position,
+std::size_t node_bytes(const MenuNode& node) {
+    return sizeof(MenuNode) + node.id.size() + node.text.size() +
+           node.items.size() * sizeof(std::shared_ptr<MenuNode>);
+}
+
+Expected<void> insert_items(const std::shared_ptr<MenuNode>& into, std::size_t position,
                             std::span<const std::shared_ptr<MenuNode>> items) {
-    if (!holds_items(into))
-        return bad_argument("a " + std::string(kind_name(into.kind)) + " holds no items");
-    if (position > into.items.size())
+    if (!holds_items(*into))
+        return bad_argument("a " + std::string(kind_name(into->kind)) + " holds no items");
+    if (position > into->items.size())
         return bad_argument("position " + std::to_string(position) +
-                            " is past the end of a menu of " + std::to_string(into.items.size()) +
+                            " is past the end of a menu of " + std::to_string(into->items.size()) +
                             " items");
-    for (const auto& item : items) {
-        if (!item) return bad_argument(std::string("no item given"));
-        if (item->kind == MenuKind::menu)
-            return bad_argument(
-                std::string("a Menu cannot go inside another menu; make it a Submenu"));
-        if (contains(*item, into)) return bad_argument(std::string("a menu cannot contain itself"));
+    for (auto item = items.begin(); item != items.end(); ++item) {
+        if (!*item) return bad_argument("no item given");
+        if ((*item)->kind == MenuKind::menu)
+            return bad_argument("a Menu cannot go inside another menu; make it a Submenu");
+        if (contains(**item, *into)) return bad_argument("a menu cannot contain itself");
+        if (!(*item)->parent.expired() || std::find(items.begin(), item, *item) != item)
+            return refused("item " + std::to_string((*item)->rid) +
+                           " has its place in a menu already; an item has one place, so "
+                           "remove it from there or make another");
     }
-    into.items.insert(into.items.begin() + static_cast<std::ptrdiff_t>(position), items.begin(),
-                      items.end());
+    for (const auto& item : items) item->parent = into;
+    into->items.insert(into->items.begin() + static_cast<std::ptrdiff_t>(position), items.begin(),
+                       items.end());
     return {};
+}
+
+std::shared_ptr<MenuNode> remove_item_at(MenuNode& from, std::size_t position) {
+    if (position >= from.items.size()) return nullptr;
+    auto removed = std::move(from.items[position]);
+    from.items.erase(from.items.begin() + static_cast<std::ptrdiff_t>(position));
+    removed->parent.reset();
+    return removed;
 }
 
 bool remove_item(MenuNode& from, const MenuNode& item) {
     const auto it =
         std::ranges::find_if(from.items, [&](const auto& child) { return child.get() == &item; });
     if (it == from.items.end()) return false;
-    from.items.erase(it);
+    remove_item_at(from, static_cast<std::size_t>(it - from.items.begin()));
     return true;
 }
 
@@ -111,17 +134,15 @@ std::shared_ptr<MenuNode> default_menu(
     };
     const auto submenu = [&](std::string text, std::initializer_list<PredefinedItem> items) {
         auto node = make(MenuNode{.kind = MenuKind::submenu, .text = std::move(text)});
-        for (const auto item : items) node->items.push_back(predefined(item));
+        for (const auto item : items) adopt(node, predefined(item));
         return node;
     };
     using enum PredefinedItem;
     auto menu = make(MenuNode{.kind = MenuKind::menu});
-    menu->items = {
-        submenu("&File", {close_window, separator, quit}),
-        submenu("&Edit", {undo, redo, separator, cut, copy, paste, separator, select_all}),
-        submenu("&View", {fullscreen}),
-        submenu("&Window", {minimize, maximize}),
-    };
+    adopt(menu, submenu("&File", {close_window, separator, quit}));
+    adopt(menu, submenu("&Edit", {undo, redo, separator, cut, copy, paste, separator, select_all}));
+    adopt(menu, submenu("&View", {fullscreen}));
+    adopt(menu, submenu("&Window", {minimize, maximize}));
     return menu;
 }
 

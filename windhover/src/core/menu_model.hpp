@@ -1,7 +1,8 @@
 #pragma once
 // Menus as page script builds them, before any platform shows them: a menu (a menu bar or a
-// pop-up) holds submenus and items; a submenu holds items and further submenus. The same
-// item may sit in several menus; no menu may contain itself.
+// pop-up) holds submenus and items; a submenu holds items and further submenus. An item has one
+// place, as a native menu item has one parent: what the toolkit builds is then one widget per
+// node the page made and counted, however the page nests its submenus. No menu contains itself.
 
 #include <cstdint>
 #include <expected>
@@ -18,6 +19,7 @@
 #include "windhover/arguments.hpp"
 #include "windhover/error.hpp"
 #include "windhover/page.hpp"
+#include "windhover/page_budget.hpp"
 
 namespace windhover {
 
@@ -51,7 +53,15 @@ struct MenuNode {
     std::vector<std::shared_ptr<MenuNode>> items{};  // a menu's or submenu's
     PageId owner = 0;
     std::uint64_t rid = 0;  // its number in the owner's resource table
+    // The menu or submenu it sits in, while that is there.
+    std::weak_ptr<const MenuNode> parent{};
+    // What the node makes the shell hold, counted against its page for as long as the node is
+    // anywhere (a menu shown keeps its nodes whatever ids the page has closed).
+    BudgetClaim claim{};
 };
+
+// What a node holds of its page's budget: itself, its texts, its place among its items.
+[[nodiscard]] std::size_t node_bytes(const MenuNode& node);
 
 [[nodiscard]] std::string_view kind_name(MenuKind kind);
 // Page script names the kinds "Menu", "Submenu", "MenuItem", "Check", "Icon", "Predefined".
@@ -66,12 +76,15 @@ struct MenuNode {
 }
 
 // Puts `items` into `into` at `position`, in order. Refused as a whole: a container that holds
-// no items, a position past the end, a menu put inside another, or an item that would make a
-// menu contain itself.
-[[nodiscard]] Expected<void> insert_items(MenuNode& into, std::size_t position,
+// no items, a position past the end, a menu put inside another, an item that would make a menu
+// contain itself, or one that has its place already (in this list too).
+[[nodiscard]] Expected<void> insert_items(const std::shared_ptr<MenuNode>& into,
+                                          std::size_t position,
                                           std::span<const std::shared_ptr<MenuNode>> items);
-// Takes `item` out of `from` (its first place there); false when it is not there.
+// Takes `item` out of `from`, free to be placed again; false when it is not there.
 bool remove_item(MenuNode& from, const MenuNode& item);
+// Takes the item at `position` out of `from` and answers it; null past the end.
+std::shared_ptr<MenuNode> remove_item_at(MenuNode& from, std::size_t position);
 
 // The menu bar a desktop app usually starts from: File, Edit, View and Window, of predefined
 // items. `make` creates each node (so the caller can number it).

@@ -56,6 +56,24 @@ Expected<void> make_directory(const Host& host, const ScopedPath& path, bool rec
     return {};
 }
 
+std::size_t missing_directories(const ScopedPath& path) {
+    std::vector<std::string_view> parts;
+    for (std::string_view rest = path.relative(); !rest.empty();) {
+        const auto slash = rest.find('/');
+        parts.push_back(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    auto base = open_base(path.base());
+    if (!base) return parts.size() + 1;
+    for (std::size_t there = parts.size(); there > 0; --there) {
+        const auto end = parts[there - 1].data() + parts[there - 1].size();
+        const std::string_view prefix(path.relative().data(),
+                                      static_cast<std::size_t>(end - path.relative().data()));
+        if (open_below(*base, prefix, Access::probe)) return parts.size() - there;
+    }
+    return parts.size();
+}
+
 Expected<std::vector<DirectoryEntry>> read_directory(const ScopedPath& path) {
     const auto fail = [&](int error) {
         return std::unexpected(os_failure("read directory", path.shown(), error));

@@ -32,7 +32,10 @@ Expected<Beneath> check_path(std::string_view given, std::span<const Scope* cons
     const auto forbidden = [&] { return refused("forbidden path: " + std::string(given)); };
     auto absolute = absolute_path(given, lookup);
     if (!absolute) {
-        if (absolute.error().kind == PathError::Kind::refused) return forbidden();
+        const auto& refusal = absolute.error();
+        if (refusal.kind == PathError::Kind::refused && refusal.told)
+            return refused("forbidden path: " + std::string(given) + " (" + refusal.detail + ")");
+        if (refusal.kind == PathError::Kind::refused) return forbidden();
         return platform_error(std::move(absolute.error().detail));
     }
     auto beneath = match_scope(*absolute, scopes, lookup);

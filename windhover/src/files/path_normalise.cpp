@@ -12,6 +12,11 @@ PathError refusal(std::string detail) {
     return {PathError::Kind::refused, std::move(detail)};
 }
 
+PathError too_long() {
+    return {PathError::Kind::refused,
+            "longer than the " + std::to_string(max_path_length) + " bytes a path may have", true};
+}
+
 }  // namespace
 
 std::string normalise_absolute(std::string_view absolute) {
@@ -52,7 +57,7 @@ Expected<std::string> resolve_directory(BaseDirectory which, const DirectoryLook
 
 std::expected<std::string, PathError> absolute_path(std::string_view as_given,
                                                     const DirectoryLookup& lookup) {
-    if (as_given.size() > max_path_length) return std::unexpected(refusal("path too long"));
+    if (as_given.size() > max_path_length) return std::unexpected(too_long());
     if (as_given.find('\0') != std::string_view::npos)
         return std::unexpected(refusal("path contains a NUL byte"));
     const std::string forward = with_forward_separators(as_given, system_path_style);
@@ -79,7 +84,7 @@ std::expected<std::string, PathError> absolute_path(std::string_view as_given,
     }
 
     std::string normal = normalise_absolute(combined);
-    if (normal.size() > max_path_length) return std::unexpected(refusal("path too long"));
+    if (normal.size() > max_path_length) return std::unexpected(too_long());
     return normal;
 }
 

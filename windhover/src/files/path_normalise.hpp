@@ -23,6 +23,9 @@ struct PathError {
     };
     Kind kind;
     std::string detail;
+    // A refusal whose reason the answer gives after the path: one a page may run into with a
+    // path of its own making, not a probe of the scope.
+    bool told = false;
 };
 
 // Resolves "." and ".." lexically, folds repeated separators and drops a trailing one.

@@ -9,8 +9,4 @@ namespace windhover::files {
 // Strict: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequences.
 [[nodiscard]] bool valid_utf8(std::string_view bytes);
 
-// File names are bytes, not text: each ill-formed sequence becomes U+FFFD so a listing can
-// still be sent.
-[[nodiscard]] std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace windhover::files

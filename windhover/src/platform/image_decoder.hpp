@@ -1,8 +1,9 @@
 #pragma once
-// Image files decoded by the platform to RGBA: PNG, JPEG and whatever else its decoders read.
-// Any thread; an image larger than the shell holds is refused before its pixels are decoded.
-// Decoding gives up between its steps once `stop` is raised (the page that asked has gone),
-// answering `image_decoding_stopped`.
+// Image files decoded by the platform to RGBA: the raster formats of `image_formats`, the same on
+// every platform. Any thread; an image larger than the shell holds, or a file built to keep a
+// decoder busy, is refused from its header before any pixel is decoded. Decoding gives up
+// between its steps once `stop` is raised (the page that asked has gone), answering
+// `image_decoding_stopped`, and once it has run for `image_decode_time_limit`.
 
 #include <cstdint>
 #include <expected>

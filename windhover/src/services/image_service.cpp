@@ -1,6 +1,7 @@
 // Images for page script: made from RGBA bytes, decoded from an image file's bytes or from a
 // file within the file-system scope; kept in the resource table of the page that made them.
 // Bytes travel raw both ways: in as the call's body, out as an ArrayBuffer.
+#include "core/counted.hpp"
 #include "core/image.hpp"
 #include "services/builtin.hpp"
 #include "windhover/host.hpp"
@@ -79,14 +80,17 @@ class ImageService final : public Service {
 
   private:
     // The image counts against the page by its pixels, under the call's claim: the pixels of a
-    // new image are the call's body, which that claim counted already.
+    // new image are the call's body, which that claim counted already. The claim goes with the
+    // image, wherever the page puts it, and the page's id only holds it.
     Result keep(Call& call, Expected<Image> image) {
         if (!image) return std::unexpected(image.error());
         auto claim = std::move(call.claim);
         if (auto held = claim.resize(sizeof(Image) + image->rgba.size()); !held)
             return std::unexpected(held.error());
+        auto entry = host_.budget().reserve(call.caller.page, 0);
+        if (!entry) return std::unexpected(std::move(entry.error()));
         auto id = host_.resources().add(
-            call.caller.page, std::make_shared<Image>(std::move(*image)), std::move(claim));
+            call.caller.page, counted(std::move(*image), std::move(claim)), std::move(*entry));
         if (!id) return std::unexpected(id.error());
         return Value{json(*id)};
     }

@@ -279,13 +279,15 @@ class MenuService final : public Service {
     Expected<Node> keep(const Call& call, MenuNode made) {
         made.owner = call.caller.page;
         if (made.id.empty()) made.id = "item-" + std::to_string(next_id_++);
-        // Its texts and its place among its items; an icon is an image the page holds anyway.
-        auto claim = host_.budget().reserve(call.caller.page, sizeof(MenuNode) + made.id.size() +
-                                                                  made.text.size() +
-                                                                  made.items.size() * sizeof(Node));
+        // The node carries its own claim, as a menu keeps it after the page closes its id; an
+        // icon's image carries the claim on its pixels in the same way.
+        auto claim = host_.budget().reserve(call.caller.page, node_bytes(made));
         if (!claim) return std::unexpected(std::move(claim.error()));
+        auto entry = host_.budget().reserve(call.caller.page, 0);
+        if (!entry) return std::unexpected(std::move(entry.error()));
+        made.claim = std::move(*claim);
         auto shared = std::make_shared<MenuNode>(std::move(made));
-        auto rid = host_.resources().add(call.caller.page, shared, std::move(*claim));
+        auto rid = host_.resources().add(call.caller.page, shared, std::move(*entry));
         if (!rid) return std::unexpected(rid.error());
         shared->rid = *rid;
         return shared;
@@ -331,14 +333,18 @@ class MenuService final : public Service {
             if (!image) return std::unexpected(image.error());
             made.icon = *image;
         }
+        std::vector<Node> items;
         if (given.items) {
-            auto items = nodes(call, *given.items);
-            if (!items) return std::unexpected(items.error());
-            if (auto inserted = insert_items(made, 0, *items); !inserted)
-                return std::unexpected(inserted.error());
+            auto listed = nodes(call, *given.items);
+            if (!listed) return std::unexpected(listed.error());
+            items = std::move(*listed);
         }
         auto kept = keep(call, std::move(made));
         if (!kept) return std::unexpected(kept.error());
+        if (auto placed = place(*kept, 0, items); !placed) {
+            host_.resources().close(call.caller.page, (*kept)->rid);
+            return std::unexpected(placed.error());
+        }
         return Value{describe(**kept)};
     }
 
@@ -350,7 +356,25 @@ class MenuService final : public Service {
             return kept ? *kept : std::make_shared<MenuNode>();
         });
         if (failure) return std::unexpected(std::move(*failure));
+        // Each submenu was counted before its items went in.
+        for (const auto& submenu : menu->items)
+            if (auto held = submenu->claim.resize(node_bytes(*submenu)); !held)
+                return std::unexpected(held.error());
+        if (auto held = menu->claim.resize(node_bytes(*menu)); !held)
+            return std::unexpected(held.error());
         return Value{describe(*menu)};
+    }
+
+    // Puts `items` into `menu`, its longer list counted first.
+    static Expected<void> place(const Node& menu, std::size_t position,
+                                std::span<const Node> items) {
+        if (items.empty()) return insert_items(menu, position, items);
+        const auto before = menu->claim.bytes();
+        if (auto held = menu->claim.resize(before + items.size() * sizeof(Node)); !held)
+            return held;
+        auto inserted = insert_items(menu, position, items);
+        if (!inserted) menu->claim.give_back(items.size() * sizeof(Node));
+        return inserted;
     }
 
     Result put(const Call& call, ResourceId rid, std::span<const ResourceId> ids,
@@ -359,9 +383,8 @@ class MenuService final : public Service {
         if (!menu) return std::unexpected(menu.error());
         auto items = nodes(call, ids);
         if (!items) return std::unexpected(items.error());
-        if (auto inserted = insert_items(**menu, position.value_or((*menu)->items.size()), *items);
-            !inserted)
-            return std::unexpected(inserted.error());
+        if (auto placed = place(*menu, position.value_or((*menu)->items.size()), *items); !placed)
+            return std::unexpected(placed.error());
         menus_.refresh_menus();
         return done();
     }
@@ -374,6 +397,7 @@ class MenuService final : public Service {
         if (!remove_item(**menu, **item))
             return not_found("item " + std::to_string((*item)->rid) + " in menu " +
                              std::to_string((*menu)->rid));
+        (*menu)->claim.give_back(sizeof(Node));
         menus_.refresh_menus();
         return done();
     }
@@ -388,10 +412,9 @@ class MenuService final : public Service {
     Result remove_at(const Call& call, const RemoveAt& args) {
         auto menu = container(call, args.rid);
         if (!menu) return std::unexpected(menu.error());
-        auto& items = (*menu)->items;
-        if (args.position >= items.size()) return done();
-        const auto removed = items[args.position];
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(args.position));
+        const auto removed = remove_item_at(**menu, args.position);
+        if (!removed) return done();
+        (*menu)->claim.give_back(sizeof(Node));
         menus_.refresh_menus();
         return Value{describe(*removed)};
     }
@@ -489,8 +512,15 @@ class MenuService final : public Service {
         return done();
     }
 
+    // A text counts against the page for as long as the menu holds it.
     Result set_text(const Call& call, const SetText& args) {
-        return change(labelled(call, args.rid), [&](MenuNode& n) { n.text = args.text; });
+        auto found = labelled(call, args.rid);
+        if (!found) return std::unexpected(found.error());
+        auto& claim = (*found)->claim;
+        if (auto held = claim.resize(claim.bytes() - (*found)->text.size() + args.text.size());
+            !held)
+            return std::unexpected(held.error());
+        return change(found, [&](MenuNode& n) { n.text = args.text; });
     }
 
     Result set_enabled(const Call& call, const SetEnabled& args) {

@@ -48,6 +48,18 @@ Command on_path(std::string_view name, F f) {
     });
 }
 
+// `tail` below `directory`, as the answer promises: a tail that is absolute, names a drive, or
+// climbs out of the directory with ".." is refused rather than answered as a path elsewhere.
+Expected<fs::path> joined_below(const fs::path& directory, const std::string& tail) {
+    if (tail.empty()) return directory;
+    const auto relative = fs::path(tail).lexically_normal();
+    if (relative.has_root_name() || relative.has_root_directory() ||
+        *relative.begin() == fs::path(".."))
+        return arguments::invalid(arguments::Path("path"),
+                                  "a path below the directory; \"" + tail + "\" is not");
+    return (directory / relative).lexically_normal();
+}
+
 class PathService final : public Service {
   public:
     explicit PathService(Host& host) : host_(host) {}
@@ -101,8 +113,9 @@ class PathService final : public Service {
         if (!which) return not_found(quoted("directory", args.directory));
         auto directory = host_.directory(*which);
         if (!directory) return std::unexpected(directory.error());
-        return Value{
-            text(args.path.empty() ? *directory : (*directory / args.path).lexically_normal())};
+        auto joined = joined_below(*directory, args.path);
+        if (!joined) return std::unexpected(joined.error());
+        return Value{text(*joined)};
     }
 
     Host& host_;

@@ -1,14 +1,16 @@
-// Image files to RGBA with gdk-pixbuf: every format its loaders know (PNG, JPEG, GIF, BMP,
-// ICO, TIFF, WebP where installed, ...). The size is checked before any pixel is allocated.
+// Image files to RGBA with gdk-pixbuf: the formats of the image commands, each read by the loader
+// of that format alone, so no other loader (a drawing's renderer among them) sees the bytes
+// whatever they claim to be. The size is checked from the header before a loader starts, and
+// again when the loader learns it.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
+#include "core/image_header.hpp"
 #include "platform/gtk/image_file.hpp"
 #include "platform/gtk/platform.hpp"
-#include "windhover/error.hpp"
 
 namespace windhover {
 namespace {
@@ -23,6 +25,30 @@ constexpr std::size_t slice_bytes = 16 * 1024;
 
 // The pixels copied between two looks at whether the page has gone.
 constexpr std::size_t band_bytes = 4 * 1024 * 1024;
+
+struct Loader {
+    ImageFormat format;
+    const char* name;
+};
+
+constexpr Loader loaders[] = {
+    {ImageFormat::png, "png"}, {ImageFormat::jpeg, "jpeg"}, {ImageFormat::gif, "gif"},
+    {ImageFormat::bmp, "bmp"}, {ImageFormat::ico, "ico"},   {ImageFormat::tiff, "tiff"},
+};
+
+Expected<GObjectPtr<GdkPixbufLoader>> loader_of(ImageFormat format) {
+    const auto* entry = std::ranges::find(loaders, format, &Loader::format);
+    GError* raw = nullptr;
+    auto loader =
+        GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type(entry->name, &raw));
+    GErrorPtr error(raw);
+    if (!loader)
+        return platform_error(
+            "cannot decode the image: this system reads no " +
+            std::string(std::ranges::find(image_formats, format, &ImageFormatEntry::format)->name) +
+            " images");
+    return loader;
+}
 
 struct SizeCheck {
     std::optional<Error> refused;
@@ -76,13 +102,19 @@ Expected<Image> packed_rgba(GdkPixbuf* pixbuf, std::stop_token stop) {
 
 }  // namespace
 
-Expected<Image> gtk::decode_image_file(std::span<const std::uint8_t> bytes, std::stop_token stop) {
-    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+Expected<Image> gtk::decode_image_file(std::span<const std::uint8_t> bytes, std::stop_token stop,
+                                       std::chrono::steady_clock::time_point deadline) {
+    const auto header = read_image_header(bytes);
+    if (!header) return std::unexpected(header.error());
+    auto made = loader_of(header->format);
+    if (!made) return std::unexpected(made.error());
+    auto loader = std::move(*made);
     SizeCheck check;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
     GError* raw = nullptr;
     bool ok = true;
-    const auto going_on = [&] { return ok && !check.refused && !stop.stop_requested(); };
+    const auto late = [&] { return std::chrono::steady_clock::now() >= deadline; };
+    const auto going_on = [&] { return ok && !check.refused && !stop.stop_requested() && !late(); };
     for (std::size_t at = 0; at < bytes.size() && going_on(); at += slice_bytes) {
         const auto slice = bytes.subspan(at, std::min(slice_bytes, bytes.size() - at));
         ok = gdk_pixbuf_loader_write(loader.get(), slice.data(), slice.size(), &raw);
@@ -94,6 +126,7 @@ Expected<Image> gtk::decode_image_file(std::span<const std::uint8_t> bytes, std:
     if (!error) error.reset(raw);
     if (stop.stop_requested()) return refused(std::string(image_decoding_stopped));
     if (check.refused) return std::unexpected(*check.refused);
+    if (late()) return over_limit(std::string(image_decoding_too_long));
     auto* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!ok || !closed || !decoded)
         return bad_argument(

@@ -1,7 +1,9 @@
 #pragma once
-// Image files to RGBA with gdk-pixbuf. Any thread; an image larger than the shell holds is
-// refused before its pixels are decoded, and decoding gives up once `stop` is raised.
+// Image files to RGBA with gdk-pixbuf. Any thread; only the formats of `image_formats`, each
+// through its own loader, and an image larger than the shell holds is refused from its header
+// before any pixel is decoded. Decoding gives up once `stop` is raised or `deadline` has passed.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -13,7 +15,9 @@
 
 namespace windhover::gtk {
 
-[[nodiscard]] Expected<Image> decode_image_file(std::span<const std::uint8_t> bytes,
-                                                std::stop_token stop = {});
+[[nodiscard]] Expected<Image> decode_image_file(
+    std::span<const std::uint8_t> bytes, std::stop_token stop = {},
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                     image_decode_time_limit);
 
 }  // namespace windhover::gtk

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/system.hpp"
 #include "platform/gtk/shared_bytes.hpp"
+#include "platform/system.hpp"
 
 namespace windhover::gtk {
 namespace {

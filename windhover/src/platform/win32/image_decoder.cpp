@@ -4,11 +4,13 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/image_header.hpp"
 #include "platform/win32/com.hpp"
 #include "platform/win32/system/wide_text.hpp"
 
@@ -48,6 +50,19 @@ std::unexpected<Error> stopped() {
 
 constexpr std::size_t band_bytes = 4 * 1024 * 1024;
 
+// The codec of each format the image commands take: named, not found by sniffing, so no other
+// codec the system has installed (drawings, camera formats) is handed the bytes.
+struct Codec {
+    ImageFormat format;
+    const GUID* container;
+};
+
+const Codec codecs[] = {
+    {ImageFormat::png, &GUID_ContainerFormatPng}, {ImageFormat::jpeg, &GUID_ContainerFormatJpeg},
+    {ImageFormat::gif, &GUID_ContainerFormatGif}, {ImageFormat::bmp, &GUID_ContainerFormatBmp},
+    {ImageFormat::ico, &GUID_ContainerFormatIco}, {ImageFormat::tiff, &GUID_ContainerFormatTiff},
+};
+
 }  // namespace
 
 Expected<Image> WicImageDecoder::decode(std::span<const std::uint8_t> bytes,
@@ -55,6 +70,9 @@ Expected<Image> WicImageDecoder::decode(std::span<const std::uint8_t> bytes,
     if (bytes.empty()) return cannot(std::string("the file is empty"));
     if (bytes.size() > std::numeric_limits<DWORD>::max())
         return cannot(std::string("a file of 4 GiB or more is not read"));
+    const auto header = read_image_header(bytes);
+    if (!header) return std::unexpected(header.error());
+    const auto deadline = std::chrono::steady_clock::now() + image_decode_time_limit;
     // Declared first, so every object below is released before COM may end on this thread.
     const ComApartment apartment(COINIT_MULTITHREADED);
     if (!apartment.usable())
@@ -74,8 +92,10 @@ Expected<Image> WicImageDecoder::decode(std::span<const std::uint8_t> bytes,
                                                      static_cast<DWORD>(bytes.size()))))
         return cannot(result);
     Com<IWICBitmapDecoder> decoder;
-    if (FAILED(result = factory->CreateDecoderFromStream(
-                   stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put())))
+    const auto* codec = std::ranges::find(codecs, header->format, &Codec::format);
+    if (FAILED(result = factory->CreateDecoder(*codec->container, nullptr, decoder.put())))
+        return cannot(result);
+    if (FAILED(result = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand)))
         return cannot(result);
     Com<IWICBitmapFrameDecode> frame;
     if (FAILED(result = decoder->GetFrame(0, frame.put()))) return cannot(result);
@@ -100,6 +120,8 @@ Expected<Image> WicImageDecoder::decode(std::span<const std::uint8_t> bytes,
     const auto band = static_cast<UINT>(std::max<std::size_t>(1, band_bytes / stride));
     for (UINT top = 0; top < height; top += band) {
         if (stop.stop_requested()) return stopped();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return over_limit(std::string(image_decoding_too_long));
         const UINT rows = std::min(band, height - top);
         const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width),
                            static_cast<INT>(rows)};

@@ -1,7 +1,7 @@
 #pragma once
-// Image files to RGBA with the Windows Imaging Component: PNG, JPEG, GIF, BMP, ICO, TIFF and
-// whatever codecs the system has besides. Any thread; the size is checked from the file's
-// header before any pixel is decoded.
+// Image files to RGBA with the Windows Imaging Component: the formats of `image_formats`, each
+// through the system's codec of that format. Any thread; the size is checked from the file's
+// header before any codec starts, and again from what the codec reads.
 
 #include "platform/image_decoder.hpp"
 #include "windhover/error.hpp"

@@ -102,7 +102,10 @@ std::expected<std::vector<DirectoryEntry>, int> list_directory(File directory) {
         }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        entries.push_back({lossy_utf8(name), kind_of(stream.get(), *entry)});
+        // A name that is not UTF-8 cannot be written in any call page script makes, and any text
+        // standing in for it could be another entry's real name: such an entry is not listed.
+        if (!valid_utf8(name)) continue;
+        entries.push_back({std::string(name), kind_of(stream.get(), *entry)});
     }
 }
 

@@ -320,10 +320,13 @@ std::expected<std::vector<DirectoryEntry>, int> list_directory(File directory) {
         for (;;) {
             const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
             const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..")
+            auto text = windhover::win32::narrow(name);
+            // A name with a lone surrogate has no UTF-8 spelling page script could call it by, and
+            // its stand-in could be another entry's real name: it is not listed, as on Linux.
+            const bool spelt = windhover::win32::widen(text) == name;
+            if (name != L"." && name != L".." && spelt)
                 // A reparse point's entry carries its tag where extended attributes' size is.
-                entries.push_back({windhover::win32::narrow(name),
-                                   kind_of(entry->FileAttributes, entry->EaSize)});
+                entries.push_back({std::move(text), kind_of(entry->FileAttributes, entry->EaSize)});
             if (entry->NextEntryOffset == 0) break;
             at += entry->NextEntryOffset;
         }
