@@ -60,11 +60,11 @@
       if ("$ref" in value) return value.$ref.split(".").reduce((at, key) => at[key], kept);
       return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, resolve(item)]));
     };
-    const bodyOf = async (spec) => {
-      if (spec === undefined) return undefined;
-      if (Array.isArray(spec)) return new Uint8Array(spec);
-      if ("zeros" in spec) return new Uint8Array(spec.zeros);
-      return bytesOf(`$APPDATA/${spec.file}`);
+    const bodyOf = async (body) => {
+      if (body === undefined) return undefined;
+      if (Array.isArray(body)) return new Uint8Array(body);
+      if ("zeros" in body) return new Uint8Array(body.zeros);
+      return bytesOf(`$APPDATA/${body.file}`);
     };
     const call = async (name, step) => outcome(`plugin:${name}`, resolve(step.args), await bodyOf(step.body));
     for (const step of setup) {

@@ -61,12 +61,12 @@ def resolved(value):
     return value
 
 
-def body_bytes(spec):
-    if isinstance(spec, list):
-        return bytes(spec)
-    if "zeros" in spec:
-        return bytes(spec["zeros"])
-    return FILES[spec["file"]]
+def body_bytes(body):
+    if isinstance(body, list):
+        return bytes(body)
+    if "zeros" in body:
+        return bytes(body["zeros"])
+    return FILES[body["file"]]
 
 
 def call(step):
