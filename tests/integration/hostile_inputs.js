@@ -222,7 +222,7 @@
     for (const path of ["../../etc/passwd", "/etc/passwd", "a/../../x", "notes/../today.txt"])
       results[path] = await resolve(path);
     for (const path of ["../../etc/passwd", "/etc/passwd", "a/../../x"])
-      expect(results[path].error === `argument "path" must lie below the directory; "${path}" does not`,
+      expect(results[path].error === `invalid argument "path": expected a path below the directory; "${path}" is not`,
              JSON.stringify(results[path]));
     expect(/\/com\.tiberlune\.kestrava\.content\.engine\/today\.txt$/.test(results["notes/../today.txt"].value || ""),
            JSON.stringify(results["notes/../today.txt"]));

@@ -20,6 +20,7 @@ PATIENCE_S = 60
 # The engine's menu actions by number (its public enumeration).
 BACK, FORWARD, STOP, RELOAD = 10, 11, 12, 13
 COPY, CUT, PASTE, SELECT_ALL = 14, 15, 16, 18
+INSPECT_ELEMENT = 31
 NAVIGATION = {BACK, FORWARD, STOP, RELOAD, 1, 2, 3, 5, 6, 9}
 
 
@@ -135,15 +136,19 @@ class PageManners(unittest.TestCase):
         lines = seen.get("lines", [])
         print(f"under the plain spot: {self.marks.get('spots', {}).get('under')}; menus: {lines}",
               file=sys.stderr)
-        self.assertEqual([what for what, _ in lines],
+        # The plain spot shows no menu; in a build that carries the developer tools (the probe's
+        # debug build), a menu of the inspector's item alone.
+        plain = [] if len(lines) == 5 else [lines[3]]
+        boxes = [line for line in lines if line not in plain]
+        self.assertEqual([what for what, _ in boxes],
                          ["asked", "shown", "asked", "asked", "shown"], lines)
-        for what, actions in lines:
-            if what == "asked":
-                continue
+        for what, actions in plain:
+            self.assertEqual((what, set(actions)), ("shown", {INSPECT_ELEMENT}), lines)
+        for what, actions in (boxes[1], boxes[4]):
             self.assertFalse(NAVIGATION & set(actions), actions)
             self.assertLessEqual({COPY, CUT, PASTE, SELECT_ALL}, set(actions), actions)
         # The engine did offer navigation on the plain spot: the shell took it out.
-        self.assertLessEqual({BACK, FORWARD, RELOAD}, set(lines[2][1]), lines)
+        self.assertLessEqual({BACK, FORWARD, RELOAD}, set(boxes[2][1]), lines)
         self.assertEqual(status, 0, home.last_complaints())
 
 

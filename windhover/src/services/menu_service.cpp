@@ -341,7 +341,7 @@ class MenuService final : public Service {
         }
         auto kept = keep(call, std::move(made));
         if (!kept) return std::unexpected(kept.error());
-        if (auto placed = place(*kept, 0, items); !placed) {
+        if (auto placed = items.empty() ? Expected<void>{} : place(*kept, 0, items); !placed) {
             host_.resources().close(call.caller.page, (*kept)->rid);
             return std::unexpected(placed.error());
         }
