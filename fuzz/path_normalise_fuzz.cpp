@@ -13,7 +13,7 @@ namespace {
 
 using windhover::BaseDirectory;
 
-std::expected<std::filesystem::path, std::string> lookup(BaseDirectory which) {
+windhover::Expected<std::filesystem::path> lookup(BaseDirectory which) {
     switch (which) {
         case BaseDirectory::app_data:
             return "/home/u/.local/share/app";
@@ -22,7 +22,7 @@ std::expected<std::filesystem::path, std::string> lookup(BaseDirectory which) {
         case BaseDirectory::app_cache:
             return "/";
         default:
-            return std::unexpected(std::string("not known"));
+            return windhover::fail(windhover::ErrorKind::not_found, "not known");
     }
 }
 
