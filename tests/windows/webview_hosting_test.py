@@ -81,6 +81,31 @@ class Hosting(unittest.TestCase):
             log = journal(folder)
         self.assertEqual(log["closed"], ["with its window"])
 
+    def test_right_click_offers_no_item_that_leaves_the_page(self):
+        # The page, the script box, a link and an image, each with the runtime's default menu
+        # for it (test_webview/test_runtime.cpp, "default_menus").
+        with tempfile.TemporaryDirectory() as folder:
+            run = self.run_app(folder, TEST_WEBVIEW_HOSTING="right-click")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            log = journal(folder)
+        menus = {where: log["menu-" + where][0].split()
+                 for where in ("page", "editable", "link", "image")}
+        leaving = {"back", "forward", "reload", "saveAs", "print", "createQrCode",
+                   "openLinkInNewWindow", "saveLinkAs", "saveImageAs"}
+        for where, items in menus.items():
+            with self.subTest(where=where):
+                self.assertFalse(leaving & set(items), items)
+                shown = " ".join(items)
+                self.assertFalse(shown.startswith("-") or shown.endswith("-") or "- -" in shown,
+                                 "a separator with nothing to separate: " + shown)
+        editing = ["undo", "redo", "cut", "copy", "paste", "pasteAndMatchStyle", "selectAll",
+                   "spellCheck"]
+        self.assertEqual([item for item in menus["editable"] if item in editing], editing)
+        self.assertIn("copyLinkLocation", menus["link"])
+        self.assertIn("copyImage", menus["image"])
+        self.assertEqual([item for item in menus["page"] if item != "inspectElement"], [])
+        self.assertEqual(log["closed"], ["with its window"])
+
     def test_two_failed_starts_are_the_fatal_launch_failure(self):
         with tempfile.TemporaryDirectory() as folder:
             errors = pathlib.Path(folder, "stderr.txt")

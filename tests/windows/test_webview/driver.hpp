@@ -105,7 +105,7 @@ class Driver {
     // The web view's settings as the shell left them, and the background colour it asked for
     // (0xAARRGGBB; nothing when it asked for none).
     struct Settings {
-        bool script = true, devtools = true, zoom = true;
+        bool script = true, devtools = true, zoom = true, context_menus = true;
     };
     [[nodiscard]] virtual Settings settings() = 0;
     [[nodiscard]] virtual std::optional<unsigned> background() = 0;
