@@ -988,6 +988,9 @@ struct Session final : test_webview::Driver {
         return std::move(view()->protocol_calls_);
     }
     Settings settings() override { return view()->settings_->recorded; }
+    std::vector<std::wstring> right_click(const std::wstring& target) override {
+        return view()->context_menu(target);
+    }
     std::optional<unsigned> background() override { return controller->background_; }
     bool new_window(const std::wstring& address) override {
         auto args = make<WindowArgs>(address);
