@@ -3,7 +3,8 @@ expects of its host: the keyboard focus handed to the page after the first show 
 activation (so typing reaches the page), the runtime told of moves, its view hidden while the
 window is minimised, and the web view closed while its window in the app's still exists,
 whichever way the window closes (the close button, Alt+F4, the process service's exit), with
-the status asked and no hang. The runtime's start may fail once and is tried again; a second
+the status asked and no hang. A right-click offers none of the runtime's menu items that leave,
+reload, open, save or print the page, and keeps the editing items. The runtime's start may fail once and is tried again; a second
 failure is the fatal launch failure. The stand-in plays the user's part
 (test_webview/test_runtime.cpp, "Autopilot", TEST_WEBVIEW_HOSTING) and logs what the shell did
 to the web view."""
