@@ -90,6 +90,24 @@ describe('Windows page side', () => {
         assert.deepEqual(await other.evaluate(seen), ['undefined', 0, 'undefined']);
     });
 
+    test('a page shown again from the back/forward cache is loaded anew, with a fresh key', async () => {
+        const page = await open();
+        const first = JSON.parse((await page.evaluate(() => window.__standIn.posted))[0]).key;
+        // Shown again after a plain load: nothing to do.
+        await page.evaluate(() => {
+            window.stayed = true;
+            dispatchEvent(new PageTransitionEvent('pageshow', {persisted: false}));
+        });
+        assert.deepEqual(await page.evaluate(() => [window.stayed, window.__standIn.posted.length]),
+                         [true, 1]);
+        const loaded = page.waitForEvent('load');
+        await page.evaluate(() => dispatchEvent(new PageTransitionEvent('pageshow', {persisted: true})));
+        await loaded;
+        const [announced, stayed] = await page.evaluate(() => [window.__standIn.posted[0], window.stayed]);
+        assert.equal(stayed, undefined);
+        assert.notEqual(JSON.parse(announced).key, first);
+    });
+
     test('a call carries the key, the arguments and the body as sent, whatever the page changed', async () => {
         const page = await open();
         const posted = await page.evaluate(async () => {

@@ -148,6 +148,39 @@ class OlderWebViewHost : public WebViewHost {
     [[nodiscard]] const wchar_t* played() const override { return L"100.0.1185.39"; }
 };
 
+// A runtime from before the context-menu event, which cannot tell the shell what its menu holds.
+class MenuBlindWebViewHost : public WebViewHost {
+  protected:
+    [[nodiscard]] const wchar_t* played() const override { return L"94.0.992.31"; }
+};
+
+// Its Back or Reload would drop what the user typed: it shows no default menu at all. A runtime
+// with the event shows the rest of the menu, the editing items where text is edited.
+TEST_F(MenuBlindWebViewHost, ShowsNoDefaultContextMenu) {
+    EXPECT_FALSE(driver->settings().context_menus);
+    for (const auto* target : {L"page", L"editable", L"link"})
+        EXPECT_TRUE(driver->right_click(target).empty()) << narrow(target);
+}
+
+TEST_F(WebViewHost, AContextMenuKeepsTheEditingItems) {
+    EXPECT_TRUE(driver->settings().context_menus);
+    const std::vector<std::wstring> editing = {L"emoji",
+                                               L"-",
+                                               L"undo",
+                                               L"redo",
+                                               L"-",
+                                               L"cut",
+                                               L"copy",
+                                               L"paste",
+                                               L"pasteAndMatchStyle",
+                                               L"selectAll",
+                                               L"-",
+                                               L"spellCheck",
+                                               L"writingDirection"};
+    EXPECT_EQ(driver->right_click(L"editable"), editing);
+    EXPECT_EQ(driver->right_click(L"page"), std::vector<std::wstring>{});
+}
+
 std::string text_of(std::span<const std::uint8_t> bytes) {
     return {bytes.begin(), bytes.end()};
 }

@@ -3,7 +3,8 @@ expects of its host: the keyboard focus handed to the page after the first show 
 activation (so typing reaches the page), the runtime told of moves, its view hidden while the
 window is minimised, and the web view closed while its window in the app's still exists,
 whichever way the window closes (the close button, Alt+F4, the process service's exit), with
-the status asked and no hang. The runtime's start may fail once and is tried again; a second
+the status asked and no hang. A right-click offers none of the runtime's menu items that leave,
+reload, open, save or print the page, and keeps the editing items. The runtime's start may fail once and is tried again; a second
 failure is the fatal launch failure. The stand-in plays the user's part
 (test_webview/test_runtime.cpp, "Autopilot", TEST_WEBVIEW_HOSTING) and logs what the shell did
 to the web view."""
@@ -79,6 +80,31 @@ class Hosting(unittest.TestCase):
             run = self.run_app(folder, TEST_WEBVIEW_CALLS=windows_path(calls))
             self.assertEqual(run.returncode, 5, run.stderr)
             log = journal(folder)
+        self.assertEqual(log["closed"], ["with its window"])
+
+    def test_right_click_offers_no_item_that_leaves_the_page(self):
+        # The page, the script box, a link and an image, each with the runtime's default menu
+        # for it (test_webview/test_runtime.cpp, "default_menus").
+        with tempfile.TemporaryDirectory() as folder:
+            run = self.run_app(folder, TEST_WEBVIEW_HOSTING="right-click")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            log = journal(folder)
+        menus = {where: log["menu-" + where][0].split()
+                 for where in ("page", "editable", "link", "image")}
+        leaving = {"back", "forward", "reload", "saveAs", "print", "createQrCode",
+                   "openLinkInNewWindow", "saveLinkAs", "saveImageAs"}
+        for where, items in menus.items():
+            with self.subTest(where=where):
+                self.assertFalse(leaving & set(items), items)
+                shown = " ".join(items)
+                self.assertFalse(shown.startswith("-") or shown.endswith("-") or "- -" in shown,
+                                 "a separator with nothing to separate: " + shown)
+        editing = ["undo", "redo", "cut", "copy", "paste", "pasteAndMatchStyle", "selectAll",
+                   "spellCheck"]
+        self.assertEqual([item for item in menus["editable"] if item in editing], editing)
+        self.assertIn("copyLinkLocation", menus["link"])
+        self.assertIn("copyImage", menus["image"])
+        self.assertEqual([item for item in menus["page"] if item != "inspectElement"], [])
         self.assertEqual(log["closed"], ["with its window"])
 
     def test_two_failed_starts_are_the_fatal_launch_failure(self):

@@ -47,6 +47,11 @@ TEST(WebViewLayer, HandlersCarryThePublishedIids) {
         {text_of<WebView4>(), "{20D02D59-6DF2-42DC-BD06-F98A694B1302}"},
         {text_of<WebView17>(), "{702E75D4-FD44-434D-9D70-1A68A6B1192A}"},
         {text_of<SharedBuffer>(), "{B747A495-0C6F-449E-97B8-2F81E9D6AB43}"},
+        {text_of<WebView11>(), "{0BE78E56-C193-4051-B943-23B460C08BDB}"},
+        {text_of<ContextMenuRequested>(), "{04D3FE1D-AB87-42FB-A898-DA241D35B63C}"},
+        {text_of<ContextMenuRequestedArgs>(), "{A1D309EE-C03F-11EB-8529-0242AC130003}"},
+        {text_of<ContextMenuItems>(), "{F562A2F5-C415-45CF-B909-D4B7C1E276D3}"},
+        {text_of<ContextMenuItem>(), "{7AED49E3-A93F-497A-811C-749C6B6B6C65}"},
     };
     for (const auto& [declared, reference] : published) EXPECT_EQ(declared, reference);
 

@@ -21,6 +21,9 @@ LRESULT CALLBACK content_procedure(HWND window, UINT message, WPARAM wparam, LPA
             if (events && accelerator(message, wparam) && events->offer(message, wparam, lparam))
                 return 0;
             break;
+        case WM_CONTEXTMENU:
+            if (events) events->context_menu();
+            return 0;
         case WM_CHAR:
             if (events) events->typed(static_cast<wchar_t>(wparam));
             return 0;

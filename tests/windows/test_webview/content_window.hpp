@@ -16,6 +16,9 @@ struct ContentEvents {
     // A key press or release offered to the app: true when the app took it.
     std::function<bool(UINT message, WPARAM key, LPARAM flags)> offer;
     std::function<void(wchar_t)> typed;
+    // The user asked for the page's context menu: a right-click, as the window's default turns
+    // it into a context-menu message.
+    std::function<void()> context_menu;
 };
 
 // The window, or null when the parent cannot hold one. `events` must outlive it.

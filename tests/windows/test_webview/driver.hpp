@@ -96,6 +96,9 @@ class Driver {
     // The user presses `key` (a virtual key) with Ctrl and/or Alt held while the page has the
     // keyboard: true when the shell took it, so the page does not get it.
     virtual bool press_key(UINT key, bool ctrl, bool alt) = 0;
+    // The user right-clicks `target` ("page", "editable", "link" or "image"): the names of the
+    // items the runtime shows then, separators as "-"; none when it shows no menu.
+    [[nodiscard]] virtual std::vector<std::wstring> right_click(const std::wstring& target) = 0;
     // The developer-protocol methods the shell called on the page, with their parameters (JSON),
     // oldest first; taken.
     [[nodiscard]] virtual std::vector<std::pair<std::wstring, std::wstring>>
@@ -105,7 +108,7 @@ class Driver {
     // The web view's settings as the shell left them, and the background colour it asked for
     // (0xAARRGGBB; nothing when it asked for none).
     struct Settings {
-        bool script = true, devtools = true, zoom = true;
+        bool script = true, devtools = true, zoom = true, context_menus = true;
     };
     [[nodiscard]] virtual Settings settings() = 0;
     [[nodiscard]] virtual std::optional<unsigned> background() = 0;

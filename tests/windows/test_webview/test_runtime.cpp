@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -51,9 +52,8 @@ struct Introduced {
     Version since;
 };
 const Introduced introduced[] = {
-    {&ProcessFailedArgs2::iid, {99, 0, 1150, 38}},
-    {&WebView4::iid, {92, 0, 902, 49}},
-    {&Environment12::iid, {111, 0, 1661, 34}},
+    {&ProcessFailedArgs2::iid, {99, 0, 1150, 38}}, {&WebView4::iid, {92, 0, 902, 49}},
+    {&WebView11::iid, {95, 0, 1020, 44}},          {&Environment12::iid, {111, 0, 1661, 34}},
     {&WebView17::iid, {111, 0, 1661, 34}},
 };
 
@@ -261,6 +261,86 @@ class NavigationArgs final : public Object<NavigationStartingArgs> {
 
 class LoadingArgs final : public Object<ContentLoadingArgs> {};
 
+// The page's context menu as the runtime builds it: its default items for where the user
+// clicked, each named by its English label in lower camel case, which the handlers may take out
+// before the rest is shown.
+class MenuItem final : public Object<ContextMenuItem> {
+  public:
+    explicit MenuItem(std::wstring name) : name_(std::move(name)) {}
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
+        *name = copy(name_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Kind(ContextMenuItemKind* kind) override {
+        *kind = kind_of(name_);
+        return S_OK;
+    }
+    static ContextMenuItemKind kind_of(const std::wstring& name) {
+        if (name == L"separator") return ContextMenuItemKind::separator;
+        if (name == L"spellCheck" || name == L"writingDirection")
+            return ContextMenuItemKind::submenu;
+        return ContextMenuItemKind::command;
+    }
+    std::wstring name_;
+
+  protected:
+    bool answers(REFIID iid) override { return iid == ContextMenuItem::iid; }
+};
+
+class MenuItems final : public Object<ContextMenuItems> {
+  public:
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override {
+        *count = static_cast<UINT32>(items_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 at, ContextMenuItem** item) override {
+        if (at >= items_.size()) return E_INVALIDARG;
+        *item = items_[at].get();
+        (*item)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 at) override {
+        if (at >= items_.size()) return E_INVALIDARG;
+        items_.erase(items_.begin() + at);
+        return S_OK;
+    }
+    std::vector<Com<MenuItem>> items_;
+
+  protected:
+    bool answers(REFIID iid) override { return iid == ContextMenuItems::iid; }
+};
+
+class MenuArgs final : public Object<ContextMenuRequestedArgs> {
+  public:
+    HRESULT STDMETHODCALLTYPE get_MenuItems(ContextMenuItems** items) override {
+        *items = items_.get();
+        items_->AddRef();
+        return S_OK;
+    }
+    Com<MenuItems> items_ = make<MenuItems>();
+
+  protected:
+    bool answers(REFIID iid) override { return iid == ContextMenuRequestedArgs::iid; }
+};
+
+// The runtime's default items where the user right-clicks: the page itself, a text field, a
+// link, an image. Inspecting is offered only while the developer tools are allowed.
+const std::map<std::wstring, std::vector<std::wstring>> default_menus = {
+    {L"page",
+     {L"back", L"forward", L"reload", L"separator", L"saveAs", L"print", L"separator",
+      L"createQrCode", L"separator", L"inspectElement"}},
+    {L"editable",
+     {L"emoji", L"separator", L"undo", L"redo", L"separator", L"cut", L"copy", L"paste",
+      L"pasteAndMatchStyle", L"selectAll", L"separator", L"spellCheck", L"writingDirection",
+      L"separator", L"inspectElement"}},
+    {L"link",
+     {L"openLinkInNewWindow", L"separator", L"saveLinkAs", L"copyLinkLocation", L"separator",
+      L"inspectElement"}},
+    {L"image",
+     {L"saveImageAs", L"copyImage", L"copyImageLocation", L"separator", L"createQrCode",
+      L"separator", L"inspectElement"}},
+};
+
 // The event's arguments, in their second form where the version played has it: the kind, the
 // reason and the exit code.
 class FailureArgs final : public Object<ProcessFailedArgs2> {
@@ -422,6 +502,10 @@ class SettingsObject final : public Object<Settings> {
         recorded.zoom = on;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL on) override {
+        recorded.context_menus = on;
+        return S_OK;
+    }
     test_webview::Driver::Settings recorded;
 
   protected:
@@ -533,6 +617,24 @@ class View final : public Object<WebView17> {
                                                    EventToken* token) override {
         return add(downloads_, handler, token);
     }
+    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ContextMenuRequested* handler,
+                                                       EventToken* token) override {
+        return add(context_menus_, handler, token);
+    }
+    // The names of the items shown for a right-click on `target`, separators as "-"; nothing is
+    // shown while the settings keep the default menus off.
+    std::vector<std::wstring> context_menu(const std::wstring& target) {
+        if (!settings_->recorded.context_menus) return {};
+        auto args = make<MenuArgs>();
+        for (const auto& name : default_menus.at(target))
+            if (name != L"inspectElement" || settings_->recorded.devtools)
+                args->items_->items_.push_back(make<MenuItem>(name));
+        fire(context_menus_, static_cast<WebView*>(this), args.get());
+        std::vector<std::wstring> shown;
+        for (const auto& item : args->items_->items_)
+            shown.push_back(item->name_ == L"separator" ? L"-" : item->name_);
+        return shown;
+    }
     // Documented: the additional data must be JSON, a closed buffer cannot be posted.
     HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(SharedBuffer* buffer,
                                                        SharedBufferAccess access,
@@ -609,10 +711,12 @@ class View final : public Object<WebView17> {
     std::vector<Com<NewWindowRequested>> new_windows_;
     std::vector<Com<WebResourceRequested>> resources_;
     std::vector<Com<DownloadStarting>> downloads_;
+    std::vector<Com<ContextMenuRequested>> context_menus_;
 
   protected:
     bool answers(REFIID iid) override {
-        return iid == WebView::iid || iid == WebView4::iid || iid == WebView17::iid;
+        return iid == WebView::iid || iid == WebView4::iid || iid == WebView11::iid ||
+               iid == WebView17::iid;
     }
 };
 
@@ -627,9 +731,11 @@ class ControllerObject final : public Object<Controller2> {
     std::optional<unsigned> background_;
     // The runtime's window in the parent is made with the controller.
     explicit ControllerObject(HWND parent) : parent_(parent), view_(make<View>()) {
-        content_events_ = {.offer = [this](UINT message, WPARAM key,
-                                           LPARAM flags) { return offer_key(message, key, flags); },
-                           .typed = [this](wchar_t c) { typed_ += c; }};
+        content_events_ = {
+            .offer = [this](UINT message, WPARAM key,
+                            LPARAM flags) { return offer_key(message, key, flags); },
+            .typed = [this](wchar_t c) { typed_ += c; },
+            .context_menu = [this] { menus_.push_back(view_->context_menu(menu_target_)); }};
         content_ = test_webview::make_content_window(parent, &content_events_);
     }
     ~ControllerObject() override {
@@ -723,6 +829,10 @@ class ControllerObject final : public Object<Controller2> {
     int focus_moves_ = 0, position_changes_ = 0;
     std::vector<bool> visibility_;
     std::wstring typed_;
+    // Where the user's next right-click lands (the stand-in has no page to hit), and the menus
+    // shown so far.
+    std::wstring menu_target_ = L"page";
+    std::vector<std::vector<std::wstring>> menus_;
 
   protected:
     bool answers(REFIID iid) override { return iid == Controller::iid || iid == Controller2::iid; }
@@ -878,6 +988,9 @@ struct Session final : test_webview::Driver {
         return std::move(view()->protocol_calls_);
     }
     Settings settings() override { return view()->settings_->recorded; }
+    std::vector<std::wstring> right_click(const std::wstring& target) override {
+        return view()->context_menu(target);
+    }
     std::optional<unsigned> background() override { return controller->background_; }
     bool new_window(const std::wstring& address) override {
         auto args = make<WindowArgs>(address);
@@ -980,7 +1093,8 @@ class Autopilot {
             pump();
         wchar_t hosting[32] = L"";
         if (GetEnvironmentVariableW(L"TEST_WEBVIEW_HOSTING", hosting, 32) && !quitting_)
-            return play_hosting(hosting);
+            return hosting == std::wstring_view(L"right-click") ? play_right_clicks()
+                                                                : play_hosting(hosting);
         if (!quitting_) PostMessageW(window_, WM_CLOSE, 0, 0);
     }
 
@@ -1063,6 +1177,28 @@ class Autopilot {
         SetForegroundWindow(window_);
         wait_for(page_has_focus);
         press({VK_MENU, VK_F4});
+    }
+
+    // TEST_WEBVIEW_HOSTING "right-click": the user right-clicks the page, the script box, a link
+    // and an image in turn; each menu shown is written as "menu-<where>: <item names>", then the
+    // window is closed with its close button.
+    void play_right_clicks() {
+        auto& controller = *session.controller.get();
+        for (const auto& [target, items] : default_menus) {
+            controller.menu_target_ = target;
+            const auto shown = controller.menus_.size();
+            const LPARAM middle =
+                MAKELPARAM(controller.bounds_.right / 2, controller.bounds_.bottom / 2);
+            PostMessageW(controller.content_, WM_RBUTTONDOWN, MK_RBUTTON, middle);
+            PostMessageW(controller.content_, WM_RBUTTONUP, 0, middle);
+            wait_for([&] { return controller.menus_.size() > shown; });
+            std::wstring names;
+            if (controller.menus_.size() > shown)
+                for (const auto& name : controller.menus_.back())
+                    names += (names.empty() ? L"" : L" ") + name;
+            write(("menu-" + utf8(target)).c_str(), names);
+        }
+        PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 
     // A call's arguments name earlier answers as {"$ref": "label"} or {"$ref": "label.field"}:

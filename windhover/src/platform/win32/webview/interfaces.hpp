@@ -32,6 +32,7 @@ struct ProcessFailedArgs;
 struct SharedBuffer;
 struct Settings;
 struct AcceleratorKeyPressedArgs;
+struct ContextMenuRequestedArgs;
 
 // A completion or event handler: the runtime calls Invoke with the result or the sender and
 // its arguments. Every handler interface has this one method after IUnknown's, and an IID of its
@@ -90,6 +91,11 @@ struct ProcessFailed : Handler<WebView*, ProcessFailedArgs*> {
 struct AcceleratorKeyPressed : Handler<Controller*, AcceleratorKeyPressedArgs*> {
     static constexpr GUID iid = {
         0xb29c7e28, 0xfa79, 0x41a8, {0x8e, 0x44, 0x65, 0x81, 0x1c, 0x76, 0xdc, 0xb2}};
+};
+// The user asked for the page's context menu (a right-click, the menu key, Shift+F10).
+struct ContextMenuRequested : Handler<WebView*, ContextMenuRequestedArgs*> {
+    static constexpr GUID iid = {
+        0x04d3fe1d, 0xab87, 0x42fb, {0xa8, 0x98, 0xda, 0x24, 0x1d, 0x35, 0xb6, 0x3c}};
 };
 // The answer to a developer-protocol call: the result as a JSON text.
 struct DevToolsProtocolCalled : Handler<HRESULT, LPCWSTR> {
@@ -164,7 +170,7 @@ struct Settings : IUnknown {
     WINDHOVER_UNUSED_SLOT(get_AreDevToolsEnabled)
     virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL) { return E_NOTIMPL; }
     WINDHOVER_UNUSED_SLOT(get_AreDefaultContextMenusEnabled)
-    WINDHOVER_UNUSED_SLOT(put_AreDefaultContextMenusEnabled)
+    virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL) { return E_NOTIMPL; }
     WINDHOVER_UNUSED_SLOT(get_AreHostObjectsAllowed)
     WINDHOVER_UNUSED_SLOT(put_AreHostObjectsAllowed)
     WINDHOVER_UNUSED_SLOT(get_IsZoomControlEnabled)
@@ -343,10 +349,11 @@ struct WebView4 : WebView3 {
 // How page script may use a shared buffer posted to it.
 enum class SharedBufferAccess : int { read_only = 0, read_write = 1 };
 
-// The web view's additions from the fifth to the sixteenth, then the seventeenth's one method.
-struct WebView17 : WebView4 {
+// The web view's additions from the fifth to the tenth, then the eleventh's: the context-menu
+// event.
+struct WebView11 : WebView4 {
     static constexpr GUID iid = {
-        0x702e75d4, 0xfd44, 0x434d, {0x9d, 0x70, 0x1a, 0x68, 0xa6, 0xb1, 0x19, 0x2a}};
+        0x0be78e56, 0xc193, 0x4051, {0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb}};
     WINDHOVER_UNUSED_SLOT(add_ClientCertificateRequested)
     WINDHOVER_UNUSED_SLOT(remove_ClientCertificateRequested)
     WINDHOVER_UNUSED_SLOT(OpenTaskManagerWindow)
@@ -370,8 +377,16 @@ struct WebView17 : WebView4 {
     WINDHOVER_UNUSED_SLOT(add_BasicAuthenticationRequested)
     WINDHOVER_UNUSED_SLOT(remove_BasicAuthenticationRequested)
     WINDHOVER_UNUSED_SLOT(CallDevToolsProtocolMethodForSession)
-    WINDHOVER_UNUSED_SLOT(add_ContextMenuRequested)
+    virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ContextMenuRequested*, EventToken*) {
+        return E_NOTIMPL;
+    }
     WINDHOVER_UNUSED_SLOT(remove_ContextMenuRequested)
+};
+
+// The web view's additions from the twelfth to the sixteenth, then the seventeenth's one method.
+struct WebView17 : WebView11 {
+    static constexpr GUID iid = {
+        0x702e75d4, 0xfd44, 0x434d, {0x9d, 0x70, 0x1a, 0x68, 0xa6, 0xb1, 0x19, 0x2a}};
     WINDHOVER_UNUSED_SLOT(add_StatusBarTextChanged)
     WINDHOVER_UNUSED_SLOT(remove_StatusBarTextChanged)
     WINDHOVER_UNUSED_SLOT(get_StatusBarText)
@@ -404,6 +419,49 @@ struct SharedBuffer : IUnknown {
     WINDHOVER_UNUSED_SLOT(OpenStream)
     WINDHOVER_UNUSED_SLOT(get_FileMappingHandle)
     virtual HRESULT STDMETHODCALLTYPE Close() { return E_NOTIMPL; }
+};
+
+// What a context-menu item is: a separator has no name worth keeping on its own, a submenu
+// holds items of its own.
+enum class ContextMenuItemKind : int {
+    command = 0,
+    check_box = 1,
+    radio = 2,
+    separator = 3,
+    submenu = 4
+};
+
+// One item of the menu the runtime is about to show. Its name is the item's English label in
+// lower camel case, whatever the user's language: "back", "saveAs", "openLinkInNewWindow".
+struct ContextMenuItem : IUnknown {
+    static constexpr GUID iid = {
+        0x7aed49e3, 0xa93f, 0x497a, {0x81, 0x1c, 0x74, 0x9c, 0x6b, 0x6b, 0x6c, 0x65}};
+    virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR*) { return E_NOTIMPL; }
+    WINDHOVER_UNUSED_SLOT(get_Label)
+    WINDHOVER_UNUSED_SLOT(get_CommandId)
+    WINDHOVER_UNUSED_SLOT(get_ShortcutKeyDescription)
+    WINDHOVER_UNUSED_SLOT(get_Icon)
+    virtual HRESULT STDMETHODCALLTYPE get_Kind(ContextMenuItemKind*) { return E_NOTIMPL; }
+};
+
+// The items of the menu, in the order shown; what is removed here is not shown.
+struct ContextMenuItems : IUnknown {
+    static constexpr GUID iid = {
+        0xf562a2f5, 0xc415, 0x45cf, {0xb9, 0x09, 0xd4, 0xb7, 0xc1, 0xe2, 0x76, 0xd3}};
+    virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32*) { return E_NOTIMPL; }
+    virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32, ContextMenuItem**) {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32) { return E_NOTIMPL; }
+    WINDHOVER_UNUSED_SLOT(InsertValueAtIndex)
+};
+
+// The runtime shows the items left in the collection once the handler returns, unless the
+// handler took the menu over.
+struct ContextMenuRequestedArgs : IUnknown {
+    static constexpr GUID iid = {
+        0xa1d309ee, 0xc03f, 0x11eb, {0x85, 0x29, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+    virtual HRESULT STDMETHODCALLTYPE get_MenuItems(ContextMenuItems**) { return E_NOTIMPL; }
 };
 
 // Which press of a key an event reports; the system kinds are keys held with Alt (or F10).

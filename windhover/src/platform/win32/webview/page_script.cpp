@@ -111,6 +111,12 @@ constexpr std::string_view transport_head = R"js((function (ownOrigin, argsLimit
   });
 
   post('{"kind":"page","key":' + quote(key) + "}");
+  // A page shown again from the back/forward cache still holds this key, which the shell let go
+  // when the page was left, and the runtime need not announce its return as a new document: it
+  // is loaded anew instead, as it would be without that cache.
+  window.addEventListener("pageshow", function (event) {
+    if (event.persisted) location.reload();
+  });
   ()js";
 
 constexpr std::string_view transport_tail = R"js()(send, register, unregister, argsLimit);

@@ -9,6 +9,7 @@
 
 #include "core/devtools_rule.hpp"
 #include "platform/win32/system/wide_text.hpp"
+#include "platform/win32/webview/context_menu.hpp"
 #include "platform/win32/webview/editing_keys.hpp"
 #include "platform/win32/webview/environment.hpp"
 #include "platform/win32/webview/messages.hpp"
@@ -201,6 +202,20 @@ std::expected<void, std::string> WebHost::watch() {
             &token);
         FAILED(result))
         return std::unexpected("cannot watch the web view's keys: " + error_text(result));
+    // A runtime without the event shows no default menu at all (see apply_settings).
+    if (const auto menus = view_.as<WebView11>()) {
+        const HRESULT watched = menus->add_ContextMenuRequested(
+            handler<ContextMenuRequested>([](WebView*, ContextMenuRequestedArgs* args) {
+                Com<ContextMenuItems> items;
+                if (SUCCEEDED(args->get_MenuItems(items.put())) && items)
+                    trim_context_menu(*items.get());
+                return S_OK;
+            }).get(),
+            &token);
+        if (FAILED(watched))
+            return std::unexpected("cannot watch the web view's context menus: " +
+                                   error_text(watched));
+    }
 
     if (setup_.policy->downloads) return {};
     const auto later = view_.as<WebView4>();
@@ -399,7 +414,10 @@ std::expected<void, std::string> WebHost::apply_settings() {
     for (const HRESULT result :
          {settings->put_IsScriptEnabled(setup_.script ? TRUE : FALSE),
           settings->put_AreDevToolsEnabled(setup_.devtools ? TRUE : FALSE),
-          settings->put_IsZoomControlEnabled(setup_.zoom_keys ? TRUE : FALSE)})
+          settings->put_IsZoomControlEnabled(setup_.zoom_keys ? TRUE : FALSE),
+          // Where the runtime cannot say which items its menu holds, none of them is offered:
+          // its Back and Reload would drop what the user typed.
+          settings->put_AreDefaultContextMenusEnabled(view_.as<WebView11>() ? TRUE : FALSE)})
         if (FAILED(result))
             return std::unexpected("cannot set up the web view: " + error_text(result));
     if (setup_.background) {
