@@ -29,7 +29,19 @@ trap 'rm -f "$output" "$errors"' EXIT
 status=0
 # A program that hangs (a dialog nobody answers) is stopped here: killing this script alone would
 # leave it running, and whoever waits on its output waiting with it.
-timeout -k 5 "${WINE_RUN_TIMEOUT:-300}" wine "$@" </dev/null >"$output" 2>"$errors" || status=$?
+run() {
+  status=0
+  timeout -k 5 "${WINE_RUN_TIMEOUT:-300}" wine "$@" </dev/null >"$output" 2>"$errors" || status=$?
+}
+run "$@"
+# Now and then wine fails before the program starts (a server that was just ending its
+# persistence as the program came). A test program's first line is always its banner, so one that
+# failed having printed nothing never ran: it is started once more. One that ran and failed has
+# said something, and its failure stands; other programs are never started twice.
+if [[ "$1" == *_test.exe ]] && [ "$status" != 0 ] && [ ! -s "$output" ] && [ ! -s "$errors" ]; then
+  wineserver -p60 </dev/null >/dev/null 2>&1 || true
+  run "$@"
+fi
 cat "$output"
 cat "$errors" >&2
 exit "$status"
