@@ -74,18 +74,22 @@ struct Command {
     std::vector<std::string_view> arguments{};
 };
 
+// The bridge may run one command for several calls at once on its workers, so a handler keeps
+// no state of its own between calls: it is called as const.
 template <class Args, class F>
-requires std::invocable<F&, Call&, const Args&> || std::invocable<F&, Call&, const Args&, Respond>
+requires std::invocable<const F&, Call&, const Args&> ||
+    std::invocable<const F&, Call&, const Args&, Respond>
 [[nodiscard]] Command command(std::string_view name, Runs runs, F handler) {
     return {name, runs,
-            [handler = std::move(handler)](Call& call, Respond respond) mutable {
+            [handler = std::move(handler)](Call& call, Respond respond) {
                 auto args = decode<Args>(call.args);
                 if (!args) return respond(std::unexpected(std::move(args.error())));
-                if constexpr (std::invocable<F&, Call&, const Args&, Respond>) {
+                if constexpr (std::invocable<const F&, Call&, const Args&, Respond>) {
                     handler(call, *args, std::move(respond));
                 } else {
                     static_assert(
-                        std::is_convertible_v<std::invoke_result_t<F&, Call&, const Args&>, Result>,
+                        std::is_convertible_v<std::invoke_result_t<const F&, Call&, const Args&>,
+                                              Result>,
                         "a handler that answers at once returns a Result");
                     respond(handler(call, *args));
                 }
