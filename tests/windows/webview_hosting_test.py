@@ -2,9 +2,10 @@
 expects of its host: the keyboard focus handed to the page after the first show and after each
 activation (so typing reaches the page), the runtime told of moves, its view hidden while the
 window is minimised, and the web view closed while its window in the app's still exists,
-whichever way the window closes (the close button, Alt+F4, the process service's exit), with
-the status asked and no hang. A right-click offers none of the runtime's menu items that leave,
-reload, open, save or print the page, and keeps the editing items. The runtime's start may fail once and is tried again; a second
+whichever way the window closes (the close button, Alt+F4, the process service's exit, also
+while a message, open or save dialog is up), with the status asked and no hang. A right-click
+offers none of the runtime's menu items that leave, reload, open, save or print the page, and
+keeps the editing items. The runtime's start may fail once and is tried again; a second
 failure is the fatal launch failure. The stand-in plays the user's part
 (test_webview/test_runtime.cpp, "Autopilot", TEST_WEBVIEW_HOSTING) and logs what the shell did
 to the web view."""
@@ -81,6 +82,23 @@ class Hosting(unittest.TestCase):
             self.assertEqual(run.returncode, 5, run.stderr)
             log = journal(folder)
         self.assertEqual(log["closed"], ["with its window"])
+
+    def test_an_exit_while_a_dialog_is_open_ends_with_its_status(self):
+        # The page asks for a dialog and, once the dialog's window is up, for the exit.
+        dialogs = {"message": {"message": "Exit check"}, "open": {"title": "Exit open"},
+                   "save": {"title": "Exit save"}}
+        for kind, args in dialogs.items():
+            with self.subTest(dialog=kind), tempfile.TemporaryDirectory() as folder:
+                calls = pathlib.Path(folder, "calls.jsonl")
+                exit_ = {"cmd": "plugin:process|exit", "args": {"code": 3}}
+                calls.write_text(json.dumps({"cmd": "plugin:dialog|" + kind, "args": args,
+                                             "while_open": exit_}) + "\n")
+                run = self.run_app(folder, TEST_WEBVIEW_CALLS=windows_path(calls))
+                log = journal(folder)
+                self.assertEqual(run.returncode, 3, run.stderr[-3000:] + str(log))
+                self.assertEqual(log["posting"], ["plugin:dialog|" + kind, "plugin:process|exit"])
+                self.assertEqual(len(log["open"]), 1, log)
+                self.assertNotIn("dismissed", log)
 
     def test_right_click_offers_no_item_that_leaves_the_page(self):
         # The page, the script box, a link and an image, each with the runtime's default menu

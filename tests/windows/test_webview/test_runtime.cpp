@@ -1262,7 +1262,7 @@ class Autopilot {
         for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, file)) > 0;)
             text.append(buffer, read);
         fclose(file);
-        std::uint64_t id = 2;
+        page_ = page;
         int devtools = session.devtools_opened();
         for (std::size_t start = 0, end; start < text.size() && !quitting_; start = end + 1) {
             end = text.find('\n', start);
@@ -1271,19 +1271,15 @@ class Autopilot {
                 nlohmann::json::parse(text.substr(start, end - start), nullptr, false);
             if (!line.is_object()) continue;
             const std::string args = resolved(line.value("args", nlohmann::json::object())).dump();
-            const auto body = line.find("body");
-            nlohmann::json message = {
-                {"kind", "call"}, {"key", utf8(key_)},
-                {"id", ++id},     {"cmd", line.value("cmd", "")},
-                {"args", args},   {"body", body == line.end() ? nlohmann::json() : *body}};
-            write_utf8("posting", line.value("cmd", ""));
-            asked_to_end_ = line.value("cmd", "") == "plugin:process|exit";
-            // A call that opens a dialog or a menu waits for the user: one plays that part.
+            // A call that opens a dialog or a menu waits for the user: one plays that part, or
+            // the page goes on meanwhile with the call the line names "while_open".
             const std::string key = line.value("dismiss", "");
             const bool dismiss = !key.empty();
             if (dismiss) start_dismissing(key == "enter" ? VK_RETURN : VK_ESCAPE);
-            session.post(page, wide(message.dump()));
+            if (line.contains("while_open")) start_posting_while_open(line["while_open"]);
+            const auto id = post_call(line);
             auto answer = answer_to(id);
+            stop_posting_while_open();
             // A pop-up menu comes up after its call is answered, and stays until dismissed.
             for (const auto deadline = GetTickCount64() + 60'000;
                  dismiss && (!dismissed_window_ || popup_menu()) && !quitting_ &&
@@ -1301,6 +1297,47 @@ class Autopilot {
                 write_utf8("devtools-opened", std::to_string(devtools));
             }
         }
+    }
+
+    // The call a line names, posted as the page's script would: its id.
+    std::uint64_t post_call(const nlohmann::json& line) {
+        const auto body = line.find("body");
+        nlohmann::json message = {
+            {"kind", "call"},
+            {"key", utf8(key_)},
+            {"id", ++id_},
+            {"cmd", line.value("cmd", "")},
+            {"args", resolved(line.value("args", nlohmann::json::object())).dump()},
+            {"body", body == line.end() ? nlohmann::json() : *body}};
+        write_utf8("posting", line.value("cmd", ""));
+        asked_to_end_ = line.value("cmd", "") == "plugin:process|exit";
+        session.post(page_, wide(message.dump()));
+        return id_;
+    }
+
+    // While a call waits on its dialog, the page's script goes on: once the dialog's window is
+    // up, it posts another call. A thread timer, since the loop running then is the dialog's.
+    static inline Autopilot* posting_ = nullptr;
+    void start_posting_while_open(nlohmann::json call) {
+        posting_ = this;
+        while_open_ = std::move(call);
+        posting_timer_ = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (posting_) posting_->post_once_the_dialog_is_up();
+        });
+    }
+    void stop_posting_while_open() {
+        if (!posting_) return;
+        KillTimer(nullptr, posting_timer_);
+        posting_ = nullptr;
+    }
+    void post_once_the_dialog_is_up() {
+        const HWND open = dialog();
+        if (!open) return;
+        stop_posting_while_open();
+        wchar_t title[256] = L"";
+        GetWindowTextW(open, title, 256);
+        write("open", L"dialog " + std::wstring(title));
+        post_call(while_open_);
     }
 
     // While a call waits on a dialog or a pop-up menu, the user presses the key the call names
@@ -1364,6 +1401,10 @@ class Autopilot {
     }
 
     HWND window_;
+    std::wstring page_;
+    std::uint64_t id_ = 2;
+    nlohmann::json while_open_;
+    UINT_PTR posting_timer_ = 0;
     UINT_PTR timer_ = 0;
     HWND dismissed_window_ = nullptr;
     bool asked_to_end_ = false;
