@@ -5,10 +5,9 @@ hang."""
 import os
 import subprocess
 import sys
-import time
 import unittest
 
-from page_run import Home, run_page, serve_marks
+from page_run import Home, run_page, serve_marks, wait_for
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -26,13 +25,6 @@ def dialog_shown(pid):
             if not (parts[4] if len(parts) > 4 else "").startswith(MAIN_TITLE):
                 return True
     return False
-
-
-def wait_for(condition):
-    deadline = time.monotonic() + PATIENCE_S
-    while not condition() and time.monotonic() < deadline:
-        time.sleep(0.1)
-    return condition()
 
 
 CASES = [(dialog, ending, code) for dialog in ("open", "save", "message")

@@ -9,7 +9,7 @@ import sys
 import time
 import unittest
 
-from page_run import Home, memory_kib, restart_peak, run_page, sanitized, serve_marks
+from page_run import Home, memory_kib, restart_peak, run_page, sanitized, serve_marks, wait_for
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -34,12 +34,6 @@ def windows(pid):
             else:
                 others.append(parts[0])
     return main, others
-
-
-def wait_for(condition):
-    deadline = time.monotonic() + PATIENCE_S
-    while not condition() and time.monotonic() < deadline:
-        time.sleep(0.1)
 
 
 class Harness:

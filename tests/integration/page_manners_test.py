@@ -7,10 +7,9 @@ opened and closed 100 times back to back leave no inspector processes or descrip
 import os
 import subprocess
 import sys
-import time
 import unittest
 
-from page_run import Home, run_page, serve_marks, web_processes
+from page_run import Home, run_page, serve_marks, wait_for, web_processes
 
 PROBE, HERE = sys.argv[1:3]
 del sys.argv[1:3]
@@ -22,13 +21,6 @@ BACK, FORWARD, STOP, RELOAD = 10, 11, 12, 13
 COPY, CUT, PASTE, SELECT_ALL = 14, 15, 16, 18
 INSPECT_ELEMENT = 31
 NAVIGATION = {BACK, FORWARD, STOP, RELOAD, 1, 2, 3, 5, 6, 9}
-
-
-def wait_for(condition):
-    deadline = time.monotonic() + PATIENCE_S
-    while not condition() and time.monotonic() < deadline:
-        time.sleep(0.1)
-    return condition()
 
 
 def menu_lines(path):

@@ -8,9 +8,18 @@ import shutil
 import subprocess
 import tempfile
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 IDENTIFIER = "com.tiberlune.kestrava.content.engine"
+
+
+def wait_for(condition, patience=60):
+    """Whether `condition` came true within `patience` seconds, looked at every tenth of one."""
+    deadline = time.monotonic() + patience
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return condition()
 
 
 def memory_kib(pid, fields=("VmRSS", "VmHWM")):
